@@ -3,7 +3,8 @@
 include(GoogleTest)
 
 add_library(quorrin_headers INTERFACE)
-target_include_directories(quorrin_headers INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
+target_include_directories(quorrin_headers INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include
+                                                     ${PROJECT_BINARY_DIR}/generated)
 
 # quorrin_add_floor(<name> SOURCES <file>... [USES <library>...])
 #
