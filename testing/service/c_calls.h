@@ -1,8 +1,10 @@
+// Small conveniences for calling OpenSSL and zlib.
 #pragma once
 
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace quorrin::standin {
 

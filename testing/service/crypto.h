@@ -17,7 +17,7 @@ using Key = std::shared_ptr<EVP_PKEY>;
 
 std::string toHex(ByteView bytes);
 std::string toBase64(ByteView bytes);
-/// Both give nothing but an empty result for a malformed text. Base64 is the standard, padded kind.
+/// Both give no bytes for a malformed text. Base64 is the standard, padded kind.
 Bytes fromHex(std::string_view text);
 Bytes fromBase64(std::string_view text);
 
