@@ -1,0 +1,57 @@
+#pragma once
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/time.h"
+
+namespace quorrin {
+
+/// Each channel from 0 to 1.
+struct Color {
+  double red = 0;
+  double green = 0;
+  double blue = 0;
+  double alpha = 1;
+
+  bool operator==(const Color&) const = default;
+};
+
+/// A loading indicator, described fully enough that a backend only has to draw it. Lengths are points,
+/// inside a square of `size` whose origin is its top left corner.
+struct Indicator {
+  /// The system's own activity indicator.
+  struct Spinner {};
+
+  /// An arc with round caps around the square's centre, turning clockwise. Angles are radians,
+  /// clockwise from three o'clock.
+  struct Ring {
+    double radius = 0;
+    double lineWidth = 0;
+    double startAngle = 0;
+    double endAngle = 0;
+    Duration period{};
+  };
+
+  /// Discs whose opacity runs linearly through evenly spaced key frames. At rest they are opaque.
+  struct Dots {
+    struct Dot {
+      double x = 0;
+      double y = 0;
+      double diameter = 0;
+      std::vector<double> opacities;
+    };
+
+    std::vector<Dot> dots;
+    Duration period{};
+  };
+
+  std::variant<Spinner, Ring, Dots> shape;
+  Color color;
+  double size = 0;
+  /// What a screen reader calls it.
+  std::string label;
+};
+
+}  // namespace quorrin

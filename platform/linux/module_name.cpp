@@ -1,0 +1,7 @@
+#include "platform/linux/module_name.h"
+
+namespace quorrin {
+
+const char* moduleName() { return QUORRIN_MODULE_NAME; }
+
+}  // namespace quorrin

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/queue.h"
+
+namespace quorrin {
+
+/// A value that arrives once, from whichever side is first, for any number of waiters. It is the SDK's
+/// once-gate, its wait group and its bridge from callbacks to tasks.
+///
+/// Copies share one state. Safe to use from any thread.
+template <class T = std::monostate>
+class Promise {
+ public:
+  using Callback = std::function<void(const T&)>;
+
+  /// The first call settles the value and returns true; every later one does nothing.
+  bool resolve(T value = {}) const {
+    const auto state = state_;  // a callback may destroy this handle
+    std::vector<Callback> callbacks;
+    {
+      const std::lock_guard lock(state->mutex);
+      if (state->value) return false;
+      state->value.emplace(std::move(value));
+      callbacks.swap(state->callbacks);
+    }
+    for (const auto& callback : callbacks) callback(*state->value);
+    return true;
+  }
+
+  /// Calls back on the thread that resolves, or at once when the value is there.
+  void then(Callback callback) const {
+    const auto state = state_;
+    {
+      const std::lock_guard lock(state->mutex);
+      if (!state->value) return state->callbacks.push_back(std::move(callback));
+    }
+    callback(*state->value);
+  }
+
+  /// A task waits for the value even when cancelled, and goes on in a later turn of its own queue.
+  auto operator co_await() const { return Awaiter(*this); }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::optional<T> value;
+    std::vector<Callback> callbacks;
+  };
+
+  class Awaiter : public std::suspend_always {
+   public:
+    explicit Awaiter(Promise promise) : promise_(std::move(promise)) {}
+
+    template <class Frame>
+    void await_suspend(std::coroutine_handle<Frame> waiter) {
+      promise_.then([waiter, queue = waiter.promise().context.queue](const T&) { queue->post(waiter); });
+    }
+
+    T await_resume() const { return *promise_.state_->value; }
+
+   private:
+    Promise promise_;
+  };
+
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+/// Posts `work` to `queue` at once and promises its result. Work that throws gives an empty result.
+template <class Function, class Result = std::invoke_result_t<Function&>>
+Promise<Result> runOn(Queue& queue, Function work) {
+  Promise<Result> promise;
+  queue.post([promise, work = std::move(work)]() mutable {
+    try {
+      promise.resolve(work());
+    } catch (...) {
+      promise.resolve();
+    }
+  });
+  return promise;
+}
+
+}  // namespace quorrin
