@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+#include "platform/touch.h"
+
+namespace quorrin {
+
+struct QuorrinTouchSummary {
+  /// Observations, not fingers: a finger that moves is counted again.
+  std::int64_t count = 0;
+  /// From 0 to 1. Nothing when no device sensed force.
+  std::optional<double> maxForce;
+  double maxRadius = 0;
+  /// 1 finger, 2 indirect, 4 stylus, 8 pointer, 16 anything else.
+  int typeBits = 0;
+};
+
+/// Sums up every touch on the dialog since the process started. Safe to use from any thread.
+class QuorrinTouchSink {
+ public:
+  static QuorrinTouchSink& shared();
+
+  void record(const Touch& touch);
+  /// Nothing before the first touch.
+  std::optional<QuorrinTouchSummary> snapshot() const;
+
+ private:
+  mutable std::mutex mutex_;
+  QuorrinTouchSummary summary_;
+};
+
+}  // namespace quorrin
