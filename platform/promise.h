@@ -75,6 +75,14 @@ class Promise {
   std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
+/// A promise whose value is already there.
+template <class T>
+Promise<T> resolved(T value = {}) {
+  Promise<T> promise;
+  promise.resolve(std::move(value));
+  return promise;
+}
+
 /// Posts `work` to `queue` at once and promises its result. Work that throws gives an empty result.
 template <class Function, class Result = std::invoke_result_t<Function&>>
 Promise<Result> runOn(Queue& queue, Function work) {
