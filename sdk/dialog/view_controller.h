@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/promise.h"
 #include "platform/ui.h"
@@ -54,7 +55,7 @@ class QuorrinViewController final : public DialogEvents,
   void resizeDialog(Size size);
   void revealIfReady();
   void revealDialog();
-  void evaluate(const std::string& script);
+  void evaluate(std::string_view script);
   void complete(const std::function<void(QuorrinDelegate&)>& report);
 
   /// Work for the main queue that takes `step`, unless the dialog has ended or gone by then.
