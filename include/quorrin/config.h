@@ -82,7 +82,7 @@ class QUORRIN_API QuorrinConfig {
   std::string theme = "auto";
   /// Kept with the rest; the SDK does not show it.
   std::optional<std::string> title;
-  /// The longest that one request may take, in milliseconds.
+  /// The longest that one request may take, in milliseconds. Zero or less: only the SDK's own limits apply.
   std::int64_t timeout = 10000;
   /// Prints what the SDK does to standard output.
   bool debug = false;
