@@ -8,11 +8,15 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace quorrin {
 namespace {
@@ -22,8 +26,30 @@ constexpr std::pair<const char*, const char*> kEnvironment[] = {
     {"GDK_BACKEND", "x11"},          {"GDK_SCALE", "1"},
     {"GTK_THEME", "Adwaita"},        {"GTK_IM_MODULE", "gtk-im-context-simple"},
     {"GSETTINGS_BACKEND", "memory"}, {"GIO_USE_VFS", "local"},
-    {"NO_AT_BRIDGE", "1"},           {"LIBGL_ALWAYS_SOFTWARE", "1"},
+    {"NO_AT_BRIDGE", "1"},           {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
+    {"WEBKIT_A11Y_BUS_ADDRESS", ""}, {"LIBGL_ALWAYS_SOFTWARE", "1"},
 };
+
+/// Starts a program that ends when this process does. What it prints goes to `output`, or nowhere.
+void startProgram(std::vector<const char*> command, int output = -1) {
+  command.push_back(nullptr);
+  if (fork() != 0) return;
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  const int nowhere = open("/dev/null", O_WRONLY);
+  dup2(output >= 0 ? output : nowhere, STDOUT_FILENO);
+  dup2(nowhere, STDERR_FILENO);
+  execvp(command[0], const_cast<char**>(command.data()));
+  _exit(EXIT_FAILURE);
+}
+
+void waitFor(const std::string& program, const std::function<bool()>& isAtWork) {
+  using namespace std::chrono_literals;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (!isAtWork()) {
+    if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error(program + " did not start");
+    std::this_thread::sleep_for(10ms);
+  }
+}
 
 /// Gives the name of the display, once it takes connections.
 std::string startServer() {
@@ -31,14 +57,7 @@ std::string startServer() {
   if (pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("No pipe for Xvfb");
   const auto screen =
       std::to_string(VirtualDisplay::kWidth) + "x" + std::to_string(VirtualDisplay::kHeight) + "x24";
-
-  if (fork() == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    dup2(ready[1], STDOUT_FILENO);
-    dup2(open("/dev/null", O_WRONLY), STDERR_FILENO);
-    execlp("Xvfb", "Xvfb", "-displayfd", "1", "-screen", "0", screen.c_str(), "-nolisten", "tcp", nullptr);
-    _exit(EXIT_FAILURE);
-  }
+  startProgram({"Xvfb", "-displayfd", "1", "-screen", "0", screen.c_str(), "-nolisten", "tcp"}, ready[1]);
 
   close(ready[1]);
   std::string name = ":";
@@ -65,6 +84,26 @@ VirtualDisplay::VirtualDisplay() {
   XSynchronize(connection_, True);
 }
 
+void VirtualDisplay::startWindowManager() {
+  // It owns its selection well before it manages anything, so only a window that it maps can tell.
+  const Window probe = XCreateSimpleWindow(connection_, DefaultRootWindow(connection_), 0, 0, 1, 1, 0, 0, 0);
+  startProgram({"openbox", "--sm-disable"});
+  waitFor("openbox", [&] {
+    XMapWindow(connection_, probe);
+    int count = 0;
+    Atom* const properties = XListProperties(connection_, probe, &count);
+    XFree(properties);
+    return count > 0;
+  });
+  XDestroyWindow(connection_, probe);
+}
+
+void VirtualDisplay::startCompositor() {
+  const Atom selection = XInternAtom(connection_, "_NET_WM_CM_S0", False);
+  startProgram({"xcompmgr"});
+  waitFor("xcompmgr", [&] { return XGetSelectionOwner(connection_, selection) != None; });
+}
+
 void VirtualDisplay::movePointer(Point to) {
   XTestFakeMotionEvent(connection_, DefaultScreen(connection_), to.x, to.y, CurrentTime);
 }
@@ -82,6 +121,15 @@ void VirtualDisplay::click(Point at) {
 void VirtualDisplay::typeKey(const char* name) {
   const KeyCode key = XKeysymToKeycode(connection_, XStringToKeysym(name));
   for (const Bool down : {True, False}) XTestFakeKeyEvent(connection_, key, down, CurrentTime);
+}
+
+void VirtualDisplay::requestClose(Point at) {
+  const Window root = DefaultRootWindow(connection_);
+  XEvent event{.xclient = {.type = ClientMessage, .format = 32}};
+  XTranslateCoordinates(connection_, root, root, at.x, at.y, &at.x, &at.y, &event.xclient.window);
+  event.xclient.message_type = XInternAtom(connection_, "WM_PROTOCOLS", False);
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(connection_, "WM_DELETE_WINDOW", False));
+  XSendEvent(connection_, event.xclient.window, False, NoEventMask, &event);
 }
 
 std::uint32_t VirtualDisplay::pixel(Point at) const {

@@ -1,0 +1,213 @@
+#include "platform/linux/ui/dialog_window.h"
+
+#include <cmath>
+#include <utility>
+
+#include "platform/linux/ui/card_shape.h"
+#include "platform/linux/ui/touches.h"
+
+namespace quorrin {
+namespace {
+
+double easeInOut(double progress) { return progress * progress * (3 - 2 * progress); }
+
+Size sizeOf(const GdkRectangle& frame) {
+  return {static_cast<double>(frame.width), static_cast<double>(frame.height)};
+}
+
+bool isWithin(const GdkRectangle& frame, const GdkEvent* event) {
+  double x = 0, y = 0;
+  gdk_event_get_coords(event, &x, &y);
+  return x >= frame.x && x < frame.x + frame.width && y >= frame.y && y < frame.y + frame.height;
+}
+
+}  // namespace
+
+LinuxDialogWindow::LinuxDialogWindow(GtkWindow* parent, DialogLayout layout, const LinuxWebView* warm,
+                                     const std::weak_ptr<DialogEvents>& events)
+    : layout_(std::move(layout)),
+      events_(events),
+      parent_(parent),
+      webView_(warm, layout_.messageHandlerName, events) {
+  setUpWindow();
+  setUpLayers();
+  watchInput();
+  if (parent_) followParent();
+  layOut();
+  gtk_window_present(window());
+}
+
+void LinuxDialogWindow::setUpWindow() {
+  gtk_window_set_decorated(window(), FALSE);
+  gtk_window_set_type_hint(window(), GDK_WINDOW_TYPE_HINT_DIALOG);
+  gtk_window_set_modal(window(), TRUE);
+  gtk_window_set_transient_for(window(), parent_);
+  gtk_window_set_skip_taskbar_hint(window(), parent_ != nullptr);
+  gtk_window_set_keep_above(window(), parent_ == nullptr);
+  gtk_widget_set_app_paintable(window_.get(), TRUE);
+  atk_object_set_role(gtk_widget_get_accessible(window_.get()), ATK_ROLE_DIALOG);
+
+  GdkScreen* const screen = gtk_window_get_screen(window());
+  if (gdk_screen_is_composited(screen) && gdk_screen_get_rgba_visual(screen)) {
+    gtk_widget_set_visual(window_.get(), gdk_screen_get_rgba_visual(screen));
+  } else {
+    backdrop_.emplace(parent_, mask_.get());
+  }
+
+  connections_.add(window(), "map-event", [this, appeared = false]() mutable {
+    if (std::exchange(appeared, true)) return false;
+    // Without a window manager, nobody else gives the window the keyboard.
+    gtk_window_present(window());
+    events_.send(&DialogEvents::didAppear);
+    return false;
+  });
+  connections_.add(window(), "delete-event", [this] {
+    events_.send(&DialogEvents::didRequestClose);
+    return true;
+  });
+  // An app may destroy every window it finds.
+  connections_.add(window(), "destroy", [this] { events_.send(&DialogEvents::didRequestClose); });
+}
+
+void LinuxDialogWindow::setUpLayers() {
+  GtkOverlay* const overlay = GTK_OVERLAY(overlay_.get());
+  gtk_container_add(GTK_CONTAINER(window()), overlay_.get());
+  gtk_container_add(GTK_CONTAINER(overlay), mask_.get());
+  gtk_overlay_add_overlay(overlay, card_.get());
+  gtk_box_pack_start(GTK_BOX(card_.get()), webView_.widget(), TRUE, TRUE, 0);
+  gtk_widget_set_can_focus(webView_.widget(), FALSE);
+  // The card too: WebKit slows the timers of a view that is not mapped, and stops its animation frames.
+  gtk_widget_show_all(overlay_.get());
+
+  if (layout_.indicator) {
+    GtkWidget* const indicator = indicator_.emplace(*layout_.indicator).widget();
+    gtk_overlay_add_overlay(overlay, indicator);
+    gtk_overlay_set_overlay_pass_through(overlay, indicator, TRUE);
+  }
+
+  connections_.add(overlay, "get-child-position", [this](GtkWidget* layer, GdkRectangle* frame) {
+    *frame = frameOfLayer(layer);
+    return true;
+  });
+  connections_.add(mask_.get(), "draw", [this](cairo_t* cairo) {
+    drawMask(cairo);
+    return true;
+  });
+  connections_.add(card_.get(), "draw", [this](cairo_t* cairo) {
+    if (revealed_) drawPage(cairo);
+    return true;
+  });
+}
+
+void LinuxDialogWindow::watchInput() {
+  gtk_widget_add_events(
+      mask_.get(), GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON_MOTION_MASK | GDK_TOUCH_MASK);
+  connections_.add(mask_.get(), "event", [this](GdkEvent* event) {
+    noteTouch(event);
+    noteMaskTap(event);
+    return false;
+  });
+  connections_.add(webView_.widget(), "event", [this](GdkEvent* event) {
+    noteTouch(event);
+    // Nobody can mean to operate a page that is not to be seen.
+    const bool isPointing = gdk_event_get_coords(event, nullptr, nullptr) && event->type != GDK_CONFIGURE;
+    return isPointing && !revealed_;
+  });
+}
+
+void LinuxDialogWindow::followParent() {
+  connections_.add(parent_, "configure-event", [this] {
+    layOut();
+    return false;
+  });
+  // A window that is destroyed is hidden first.
+  connections_.add(parent_, "hide", [this] {
+    parent_ = nullptr;
+    events_.send(&DialogEvents::didRequestClose);
+  });
+}
+
+void LinuxDialogWindow::revealCard() {
+  revealed_ = true;
+  gtk_widget_set_can_focus(webView_.widget(), TRUE);
+  gtk_widget_grab_focus(webView_.widget());
+  gtk_widget_queue_draw(overlay_.get());
+}
+
+void LinuxDialogWindow::resizeCard(Size size, Duration animation) {
+  const Size from = sizeOf(placement_.card);
+  const Size to = sizeOf(place(size, placement_.mask, workAreaAround(parent_)).card);
+  resizing_.start([=, this](Duration elapsed) {
+    const double along = easeInOut(progress(elapsed, animation));
+    const Size between{std::lerp(from.width, to.width, along), std::lerp(from.height, to.height, along)};
+    layout_.cardSize = along < 1 ? between : size;
+    layOut();
+    return along < 1;
+  });
+}
+
+void LinuxDialogWindow::setLoadingViewVisible(bool visible) {
+  atk_object_notify_state_change(gtk_widget_get_accessible(card_.get()), ATK_STATE_BUSY, visible);
+}
+
+void LinuxDialogWindow::showIndicator(bool animated, Duration fade) {
+  if (indicator_) indicator_->show(animated, fade);
+}
+
+void LinuxDialogWindow::hideIndicator() {
+  if (indicator_) indicator_->hide();
+}
+
+void LinuxDialogWindow::layOut() {
+  const GdkRectangle workArea = workAreaAround(parent_);
+  placement_ = place(layout_.cardSize, parent_ ? visibleFrameOf(parent_) : workArea, workArea);
+
+  const auto& [x, y, width, height] = placement_.window;
+  gtk_window_move(window(), x, y);
+  gtk_window_resize(window(), std::max(width, 1), std::max(height, 1));
+  gtk_widget_queue_resize(overlay_.get());
+}
+
+GdkRectangle LinuxDialogWindow::inWindow(GdkRectangle onScreen) const {
+  onScreen.x -= placement_.window.x;
+  onScreen.y -= placement_.window.y;
+  return onScreen;
+}
+
+GdkRectangle LinuxDialogWindow::frameOfLayer(GtkWidget* layer) const {
+  if (layer == card_.get()) return inWindow(placement_.card);
+  return inWindow(place(indicator_->size(), placement_.mask, placement_.window).card);
+}
+
+void LinuxDialogWindow::drawMask(cairo_t* cairo) const {
+  cairo_translate(cairo, -placement_.window.x, -placement_.window.y);
+  if (backdrop_) backdrop_->draw(cairo);
+  setColor(cairo, layout_.maskColor);
+  gdk_cairo_rectangle(cairo, &placement_.mask);
+  cairo_fill(cairo);
+  if (revealed_) drawCard(cairo, placement_.card, layout_);
+}
+
+void LinuxDialogWindow::drawPage(cairo_t* cairo) const {
+  traceCard(cairo, {0, 0, placement_.card.width, placement_.card.height}, layout_.cornerRadius);
+  cairo_clip(cairo);
+  gtk_container_propagate_draw(GTK_CONTAINER(card_.get()), webView_.widget(), cairo);
+}
+
+void LinuxDialogWindow::noteTouch(const GdkEvent* event) {
+  if (const auto touch = touchOf(event)) events_.send(&DialogEvents::didTouch, *touch);
+}
+
+void LinuxDialogWindow::noteMaskTap(const GdkEvent* event) {
+  guint button = GDK_BUTTON_PRIMARY;
+  gdk_event_get_button(event, &button);
+  if (event->type == GDK_BUTTON_PRESS || event->type == GDK_TOUCH_BEGIN) {
+    pressedOnMask_ = button == GDK_BUTTON_PRIMARY;
+  } else if (event->type == GDK_BUTTON_RELEASE || event->type == GDK_TOUCH_END) {
+    const bool onMask =
+        isWithin(inWindow(placement_.window), event) && !isWithin(inWindow(placement_.card), event);
+    if (std::exchange(pressedOnMask_, false) && onMask) events_.send(&DialogEvents::didTapMask);
+  }
+}
+
+}  // namespace quorrin

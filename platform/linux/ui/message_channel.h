@@ -1,0 +1,27 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/linux/ui/connections.h"
+
+namespace quorrin {
+
+/// Gives every frame of a view's pages `window.webkit.messageHandlers.<name>.postMessage(string)`.
+///
+/// WebKit does not say which frame a message came from. So its real handler lives in a script world that
+/// pages cannot enter, where a relay in each frame marks what that frame's page hands it.
+class MessageChannel {
+ public:
+  using Receiver = std::function<void(const std::string& body, bool fromMainFrame)>;
+
+  /// `name` is a JavaScript identifier.
+  MessageChannel(WebKitWebView* view, const std::string& name, Receiver receiver);
+
+ private:
+  Connections connections_;
+};
+
+}  // namespace quorrin

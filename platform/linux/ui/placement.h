@@ -1,0 +1,27 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include "platform/ui.h"
+
+namespace quorrin {
+
+/// Where a dialog lies, in the screen's coordinates.
+struct Placement {
+  /// What the mask dims.
+  GdkRectangle mask{};
+  /// The mask, and whatever more the card needs: it overhangs an app window that is too small for it.
+  GdkRectangle window{};
+  GdkRectangle card{};
+};
+
+/// Centres a card of any size on `mask`. One that overhangs is moved, and then cut, to fit `workArea`.
+Placement place(Size card, const GdkRectangle& mask, const GdkRectangle& workArea);
+
+/// What the user sees of a mapped window: it leaves out the shadow that a window may draw around itself.
+GdkRectangle visibleFrameOf(GtkWindow* window);
+
+/// The free part of the monitor that shows `window` or, when that is null, the pointer.
+GdkRectangle workAreaAround(GtkWindow* window);
+
+}  // namespace quorrin

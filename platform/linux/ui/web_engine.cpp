@@ -1,0 +1,86 @@
+#include "platform/linux/ui/web_engine.h"
+
+#include "platform/linux/options.h"
+#include "platform/linux/ui/sandbox.h"
+
+namespace quorrin {
+namespace {
+
+/// What WebKit would answer with a window of its own.
+constexpr const char* kRefusedRequests[] = {"context-menu", "print", "script-dialog"};
+
+void useProxy(WebKitWebContext* context, const std::string& proxy) {
+  const auto url = proxy.find("://") == std::string::npos ? "http://" + proxy : proxy;
+  const Owned<WebKitNetworkProxySettings, webkit_network_proxy_settings_free> settings(
+      webkit_network_proxy_settings_new(url.c_str(), nullptr));
+  webkit_website_data_manager_set_network_proxy_settings(webkit_web_context_get_website_data_manager(context),
+                                                         WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings.get());
+}
+
+void refuseDownload(WebKitWebContext*, WebKitDownload* download) { webkit_download_cancel(download); }
+
+WebKitWebContext* makeContext() {
+  WebKitWebContext* const context = webkit_web_context_new_ephemeral();
+  webkit_web_context_set_sandbox_enabled(context, canSandboxWebProcesses());
+  if (!hostOptions().proxy.empty()) useProxy(context, hostOptions().proxy);
+  g_signal_connect(context, "download-started", G_CALLBACK(refuseDownload), nullptr);
+  return context;
+}
+
+WebKitSettings* makeSettings() {
+  WebKitSettings* const settings = webkit_settings_new();
+  // A card is small, and a graphics driver is the likeliest thing to fail or to start slowly.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+  webkit_settings_set_enable_fullscreen(settings, FALSE);
+  webkit_settings_set_enable_page_cache(settings, FALSE);
+  return settings;
+}
+
+gboolean refuse() { return TRUE; }
+
+gboolean refuseFileChooser(WebKitWebView*, WebKitFileChooserRequest* request) {
+  webkit_file_chooser_request_cancel(request);
+  return TRUE;
+}
+
+gboolean goOnWithoutCredential(WebKitWebView*, WebKitAuthenticationRequest* request) {
+  webkit_authentication_request_authenticate(request, nullptr);
+  return TRUE;
+}
+
+}  // namespace
+
+WebEngine& WebEngine::shared() {
+  static auto& engine = *new WebEngine;
+  return engine;
+}
+
+WebEngine::WebEngine()
+    : context_(makeContext()),
+      settings_(makeSettings()),
+      policies_(webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr)),
+      extraTrust_(context_.get(), hostOptions().trustedCertificate) {}
+
+OwnedWidget WebEngine::makeView(WebKitWebView* related) {
+  const OwnedObject<WebKitUserContentManager> content(webkit_user_content_manager_new());
+  // A related view brings its context with it.
+  auto view = ownWidget(g_object_new(WEBKIT_TYPE_WEB_VIEW, related ? "related-view" : "web-context",
+                                     related ? gpointer{related} : context_.get(),  //
+                                     "settings", settings_.get(),                   //
+                                     "website-policies", policies_.get(),           //
+                                     "user-content-manager", content.get(), nullptr));
+
+  constexpr GdkRGBA kClear{};
+  webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(view.get()), &kClear);
+
+  for (const char* request : kRefusedRequests)
+    g_signal_connect(view.get(), request, G_CALLBACK(refuse), nullptr);
+  g_signal_connect(view.get(), "run-file-chooser", G_CALLBACK(refuseFileChooser), nullptr);
+  g_signal_connect(view.get(), "authenticate", G_CALLBACK(goOnWithoutCredential), nullptr);
+  // A file dropped on the view would be opened in it.
+  gtk_drag_dest_unset(view.get());
+  return view;
+}
+
+}  // namespace quorrin

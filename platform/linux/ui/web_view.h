@@ -1,0 +1,51 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <optional>
+
+#include "platform/linux/ui/connections.h"
+#include "platform/linux/ui/event_sender.h"
+#include "platform/linux/ui/message_channel.h"
+#include "platform/linux/ui/widgets.h"
+#include "platform/ui.h"
+
+namespace quorrin {
+
+/// A WebKit view, which reports exactly one end for each load of its main frame.
+class LinuxWebView final : public WebView {
+ public:
+  /// A hidden view, which reports to nobody.
+  LinuxWebView();
+  /// A dialog's view. It joins the web process of `warm`, which may be null.
+  LinuxWebView(const LinuxWebView* warm, const std::string& messageHandlerName,
+               std::weak_ptr<DialogEvents> events);
+  ~LinuxWebView() override;
+
+  GtkWidget* widget() const { return widget_.get(); }
+
+  void loadHtml(const std::string& html, const std::string& baseUrl) override;
+  void loadUrl(const std::string& url, Duration timeout) override;
+  void evaluate(const std::string& script) override;
+
+ private:
+  LinuxWebView(WebKitWebView* related, std::weak_ptr<DialogEvents> events);
+
+  WebKitWebView* view() const { return WEBKIT_WEB_VIEW(widget_.get()); }
+
+  void loadChanged(WebKitLoadEvent event);
+  void certificateRefused(const char* url, GTlsCertificate* certificate, GTlsCertificateFlags faults);
+  void loadFailed(const TransportError& error);
+  void timeOut();
+
+  enum class Load { ended, provisional, committed };
+
+  OwnedWidget widget_;
+  EventSender events_;
+  Load load_ = Load::ended;
+  Timer timeout_;
+  std::optional<MessageChannel> messages_;
+  Connections connections_;
+};
+
+}  // namespace quorrin

@@ -1,0 +1,172 @@
+#include <optional>
+
+#include "tests/platform/linux/ui/dialog_fixture.h"
+
+namespace quorrin {
+namespace {
+
+using testing::Contains;
+using testing::ElementsAre;
+using testing::Not;
+
+constexpr std::uint32_t kRed = 0xff0000;
+constexpr const char* kRedPage = R"(<body style="background: red"><script>
+  onkeydown = (event) => post("key " + event.key);
+  onpointerdown = (event) => post(`press ${event.clientX},${event.clientY}`);
+  onresize = () => post(`${innerWidth}x${innerHeight}`);
+</script>)";
+
+class DialogWindowTest : public DialogFixture {
+ protected:
+  void showRedCard(GtkWindow* parent) {
+    open(parent);
+    load(kRedPage);
+    ASSERT_TRUE(hears("finished"));
+    dialog->revealCard();
+  }
+};
+
+struct Desktop {
+  const char* name;
+  bool windowManager;
+  bool compositor;
+};
+
+class OnEveryDesktop : public DialogWindowTest, public testing::WithParamInterface<Desktop> {
+ protected:
+  OnEveryDesktop() {
+    if (GetParam().windowManager) display.startWindowManager();
+    if (GetParam().compositor) display.startCompositor();
+  }
+};
+
+TEST_P(OnEveryDesktop, ARoundedCardLiesOnTheDimmedAppFollowsItAndTakesTheKeyboard) {
+  const AppWindow app;
+  showRedCard(app.window());
+
+  const auto expectCardOnApp = [&](int halfWidth, int halfHeight) {
+    ASSERT_TRUE(waitForPixel(app.fromCentre(-150, 0), kRed));
+    ASSERT_TRUE(waitForPixel(app.fromCentre(149, 0), kRed));
+    ASSERT_TRUE(waitForPixel(app.fromCentre(-148, -98), AppWindow::kDimmedColor));
+    ASSERT_TRUE(waitForPixel(app.fromCentre(-halfWidth, -halfHeight), AppWindow::kDimmedColor));
+    ASSERT_TRUE(waitForPixel(app.fromCentre(halfWidth - 1, halfHeight - 1), AppWindow::kDimmedColor));
+  };
+  expectCardOnApp(320, 280);
+
+  display.typeKey("a");
+  EXPECT_TRUE(hears("main: key a"));
+
+  gtk_window_move(app.window(), 200, 20);
+  gtk_window_resize(app.window(), 800, 700);
+  ASSERT_TRUE(runMainLoopUntil([&] { return app.fromCentre(0, 0).x >= 600; }));
+  expectCardOnApp(400, 350);
+
+  dialog.reset();
+  EXPECT_TRUE(waitForPixel(app.fromCentre(0, 0), AppWindow::kColor));
+}
+
+INSTANTIATE_TEST_SUITE_P(, OnEveryDesktop,
+                         testing::Values(Desktop{"Bare", false, false}, Desktop{"Managed", true, false},
+                                         Desktop{"Composited", true, true}),
+                         [](const auto& desktop) { return desktop.param.name; });
+
+TEST_F(DialogWindowTest, WithoutAParentItCoversTheScreen) {
+  const AppWindow app({0, 0, 100, 100});
+  showRedCard(nullptr);
+  EXPECT_TRUE(waitForPixel({VirtualDisplay::kWidth / 2, VirtualDisplay::kHeight / 2}, kRed));
+  EXPECT_TRUE(waitForPixel({0, 0}, AppWindow::kDimmedColor));
+}
+
+TEST_F(DialogWindowTest, AHiddenCardsPageRunsAtItsSizeButIsNeitherSeenNorPressed) {
+  const AppWindow app;
+  open(app.window());
+  load(std::string(kRedPage) + R"(<script>(async () => {
+    for (let frame = 0; frame < 10; ++frame) await new Promise(requestAnimationFrame);
+    setTimeout(() => post(`${document.visibilityState} at ${innerWidth}x${innerHeight}`), 1);
+  })()</script>)");
+  ASSERT_TRUE(hears("main: visible at 300x200"));
+  EXPECT_TRUE(log->appeared);
+  EXPECT_TRUE(waitForPixel(app.fromCentre(0, 0), AppWindow::kDimmedColor));
+
+  display.click(app.fromCentre(0, 0));
+  ASSERT_TRUE(runMainLoopUntil([&] { return !log->touches.empty(); }));
+  dialog->revealCard();
+  display.click(app.fromCentre(50, 50));
+  ASSERT_TRUE(hears("main: press 200,150"));
+  EXPECT_THAT(log->lines, Not(Contains("main: press 150,100")));
+}
+
+TEST_F(DialogWindowTest, AMaskTapBeginsAndEndsOutsideTheCardAndEveryPressIsATouch) {
+  const AppWindow app;
+  showRedCard(app.window());
+  const auto card = app.fromCentre(0, 0), mask = app.fromCentre(200, 0);
+  ASSERT_TRUE(waitForPixel(card, kRed));
+
+  for (const auto& [from, to] : {std::pair{card, mask}, std::pair{mask, card}}) {
+    display.movePointer(from);
+    display.pressButton();
+    display.movePointer(to);
+    display.releaseButton();
+  }
+  display.click(mask);
+  display.click(app.fromCentre(10, 10));
+
+  ASSERT_TRUE(hears("main: press 160,110"));
+  EXPECT_EQ(std::ranges::count(log->lines, "mask"), 1);
+  EXPECT_THAT(log->touches,
+              testing::AllOf(testing::SizeIs(6),
+                             testing::Each(testing::Field(&Touch::type, Touch::Type::indirectPointer))));
+}
+
+TEST_F(DialogWindowTest, TheCardOverhangsASmallAppAndGrowsNoLargerThanTheScreen) {
+  const AppWindow app({400, 300, 200, 100});
+  showRedCard(app.window());
+  EXPECT_TRUE(waitForPixel(app.fromCentre(0, 99), kRed));
+
+  dialog->resizeCard({1e18, 1e18}, 0s);
+  EXPECT_TRUE(hears("main: 1024x768"));
+  dialog->resizeCard({120, 60}, 250ms);
+  EXPECT_TRUE(hears("main: 120x60"));
+  EXPECT_TRUE(waitForPixel(app.fromCentre(80, 0), AppWindow::kDimmedColor));
+}
+
+TEST_F(DialogWindowTest, TheIndicatorIsDrawnAnnouncedAndTakenAway) {
+  const AppWindow app;
+  layout.indicator = {Indicator::Dots{{{0, 0, 20, {0, 0}}}, 1s}, {1, 0, 0}, 20, "Loading"};
+  open(app.window());
+
+  std::string announced;
+  g_signal_add_emission_hook(
+      g_signal_lookup("announcement", ATK_TYPE_OBJECT), 0,
+      [](GSignalInvocationHint*, guint, const GValue* arguments, gpointer text) -> gboolean {
+        *static_cast<std::string*>(text) = g_value_get_string(&arguments[1]);
+        return FALSE;
+      },
+      &announced, nullptr);
+
+  // Standing still, a dot is opaque whatever its key frames say.
+  dialog->showIndicator(/*animated=*/false, 120ms);
+  EXPECT_EQ(announced, "Loading");
+  EXPECT_TRUE(waitForPixel(app.fromCentre(0, 0), kRed));
+  dialog->hideIndicator();
+  EXPECT_TRUE(waitForPixel(app.fromCentre(0, 0), AppWindow::kDimmedColor));
+}
+
+TEST_F(DialogWindowTest, ItAsksToCloseWhenTheAppsWindowGoesAndIsSilentOnceDestroyed) {
+  std::optional<AppWindow> app(std::in_place);
+  showRedCard(app->window());
+  app.reset();
+  dialog->resizeCard({200, 100}, 0s);
+  EXPECT_TRUE(hears("close"));
+
+  dialog.reset();
+  app.emplace();
+  open(app->window());
+  app.reset();
+  dialog.reset();
+  while (g_main_context_iteration(nullptr, FALSE)) continue;
+  EXPECT_THAT(log->lines, ElementsAre());
+}
+
+}  // namespace
+}  // namespace quorrin

@@ -1,0 +1,143 @@
+#include "sdk/public/build_settings.h"
+#include "testing/service/server.h"
+#include "tests/platform/linux/ui/dialog_fixture.h"
+
+namespace quorrin {
+namespace {
+
+using Code = TransportError::Code;
+using standin::Fault;
+using testing::ElementsAre;
+
+std::string pageOn(std::string_view host) {
+  return "https://" + std::string(host) + standin::kHostedPagePath;
+}
+
+class WebViewTest : public DialogFixture {
+ protected:
+  WebViewTest() {
+    setHostOptions({.proxy = server.proxyUrl(), .trustedCertificate = server.certificatePath()});
+  }
+
+  standin::Service service;
+  standin::Server server{service};
+};
+
+TEST_F(WebViewTest, EachLoadEndsExactlyOnce) {
+  const auto& hosts = settings::kApiHosts;
+  server.setFault(hosts[1], Fault::refuse);
+  server.setFault(hosts[2], Fault::drop);
+  server.setFault(hosts[3], Fault::stallAnswer);
+  const struct {
+    std::string url;
+    Duration timeout;
+    std::string end;
+  } loads[] = {
+      {pageOn(hosts[2]), 60s, EventLog::failure(Code::connectionLost)},
+      {pageOn(hosts[3]), 300ms, EventLog::failure(Code::timedOut)},
+      {pageOn("not-in-the-certificate.test"), 60s, EventLog::failure(Code::certificateUntrusted)},
+      {"nonsense://page", 60s, EventLog::failure(Code::unsupportedUrl)},
+      {pageOn(hosts[0]), 60s, "finished"},
+      {pageOn(hosts[0]) + ".missing", 60s, "finished"},
+      {pageOn(hosts[1]), 60s, EventLog::failure(Code::cannotConnectToHost)},
+  };
+
+  open(nullptr);
+  std::vector<std::string> ends;
+  for (const auto& [url, timeout, end] : loads) {
+    dialog->webView().loadUrl(url, timeout);
+    ends.push_back(end);
+    ASSERT_TRUE(runMainLoopUntil([&] { return log->lines.size() >= ends.size(); })) << url;
+  }
+  EXPECT_EQ(log->lines, ends);
+}
+
+TEST_F(WebViewTest, ALoadThatIsSupersededIsCancelled) {
+  server.setFault(settings::kApiHosts[0], Fault::stallAnswer);
+  open(nullptr);
+  dialog->webView().loadUrl(pageOn(settings::kApiHosts[0]), 60s);
+  ASSERT_TRUE(runMainLoopUntil([&] { return !service.arrivals().empty(); }));
+
+  dialog->webView().loadUrl(pageOn(settings::kApiHosts[1]), 60s);
+  ASSERT_TRUE(hears("finished"));
+  EXPECT_THAT(log->lines, ElementsAre(EventLog::failure(Code::cancelled), "finished"));
+}
+
+TEST_F(WebViewTest, OnlyStringsArriveWholeAndInOrder) {
+  open(nullptr);
+  load(R"(<script>
+    for (const message of ["1", {}, 2, null, new String("x"), "", "a\0\u00e9"]) post(message);
+    onload = () => {
+      document.open();
+      document.write("<p>Rewritten<script>post('end')<\/script>");
+      document.close();
+    };
+  </script>)");
+  ASSERT_TRUE(hears("main: end"));
+  std::erase(log->lines, "finished");
+  EXPECT_THAT(log->lines, ElementsAre("main: 1", "main: ", std::string("main: a\0é", 10), "main: end"));
+}
+
+TEST_F(WebViewTest, AHostileSubFrameCannotPassForTheMainFrame) {
+  open(nullptr);
+  load(R"(<body><script>
+    function attack() {
+      const post = (message) => webkit.messageHandlers.test.postMessage(message);
+      const event = (detail) => new CustomEvent("quorrin-message", { detail, bubbles: true, composed: true });
+      for (const trick of [
+        () => (window.top = window.parent = window),
+        () => Object.defineProperty(window, "top", { value: window }),
+        () => (String.prototype.toString = () => "Mforged"),
+        () => top.webkit.messageHandlers.test.postMessage("forged"),
+        () => top.dispatchEvent(event("forged")),
+        () => dispatchEvent.call(top, event("forged")),
+        () => top.postMessage("forged", "*"),
+        () => dispatchEvent(event(["Mforged"])),
+      ]) try { trick(); } catch {}
+      document.write("<img name=top><img name=webkit>");
+      post("Mine");
+      dispatchEvent(event("direct"));
+      top.postMessage("done", "*");
+    }
+    const frame = document.createElement("iframe");
+    frame.sandbox = "allow-scripts";
+    frame.srcdoc = `<script>(${attack})()<\/script>`;
+    onmessage = (event) => event.data === "done" && post("done");
+    document.body.append(frame);
+  </script>)");
+  ASSERT_TRUE(hears("main: done"));
+  std::erase(log->lines, "finished");
+  EXPECT_THAT(log->lines, ElementsAre("sub: Mine", "sub: direct", "main: done"));
+}
+
+TEST_F(WebViewTest, APageGetsNoFileAndNoWindowOfItsOwn) {
+  open(nullptr);
+  load(R"(<script>
+    post(`${confirm("?")} ${open("about:blank")}`);
+    print();
+    fetch("file:///etc/passwd").then(() => post("read"), () => post("refused"));
+  </script>)");
+  ASSERT_TRUE(hears("main: refused"));
+  EXPECT_EQ(log->lines.front(), "main: false null");
+}
+
+TEST_F(WebViewTest, ADialogTakesOverTheWarmProcessAndLeavesNoneBehind) {
+  for (int round = 0; round < 3; ++round) {
+    auto warm = systemUi().makeHiddenWebView();
+    warm->loadHtml("", "");
+    ASSERT_TRUE(runMainLoopUntil([] { return webProcesses().size() == 1; }));
+    const auto warmProcess = webProcesses();
+
+    open(nullptr, warm.get());
+    warm.reset();
+    load("<script>post('hello')</script>");
+    ASSERT_TRUE(hears("main: hello"));
+    EXPECT_EQ(webProcesses(), warmProcess);
+
+    dialog.reset();
+    ASSERT_TRUE(runMainLoopUntil([] { return webProcesses().empty(); }));
+  }
+}
+
+}  // namespace
+}  // namespace quorrin
