@@ -20,6 +20,7 @@ using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 std::optional<std::string> findHeader(const HttpHeaders& headers, std::string_view name);
 
 struct HttpRequest {
+  /// "GET", "HEAD" or "POST". The first two follow redirects; to a POST, a redirect is the answer.
   std::string method = "GET";
   std::string url;
   HttpHeaders headers;

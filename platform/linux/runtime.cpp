@@ -18,9 +18,6 @@
 namespace quorrin {
 namespace {
 
-/// How long an exiting process waits for running work to leave the libraries that are about to go.
-constexpr auto kExitGrace = 200ms;
-
 class TimedQueue : public Queue {
  public:
   explicit TimedQueue(TimerThread& timers) : timers_(timers) {}

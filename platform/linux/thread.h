@@ -4,6 +4,9 @@
 
 namespace quorrin {
 
+/// How long an exiting process waits for running work to leave the libraries that are about to go.
+constexpr auto kExitGrace = 200ms;
+
 /// Starts a detached thread that takes none of the app's signals. False when the system has none left.
 bool startThread(const char* name, Work body);
 

@@ -40,6 +40,14 @@ void waitUntilClosed(int socket) {
   poll(&closing, 1, -1);
 }
 
+/// Both leave together when the socket is shut down, so a client that has the response has the goodbye too.
+void sendWithGoodbye(int socket, BIO* stream, std::string_view response) {
+  const int on = 1;
+  setsockopt(socket, IPPROTO_TCP, TCP_CORK, &on, sizeof on);
+  send(stream, response);
+  BIO_ssl_shutdown(stream);
+}
+
 bool preventsConnecting(Fault fault) {
   return fault == Fault::refuse || fault == Fault::stallTunnel || fault == Fault::stallHandshake;
 }
@@ -164,6 +172,7 @@ bool Server::answerNextRequest(const Connection& connection, BIO* stream) {
 
   auto response = service_.handle(*request);
   if (fault == Fault::stallAnswer) waitUntilClosed(connection.socket);
+  if (fault == Fault::closeIdle) sendWithGoodbye(connection.socket, stream, wireForm(*request, response));
   return fault == Fault::none && send(stream, wireForm(*request, std::move(response)));
 }
 

@@ -19,6 +19,7 @@ enum class Fault {
   stallTunnel,     ///< The proxy does not answer the CONNECT.
   stallHandshake,  ///< The tunnel opens, and TLS gets no answer.
   stallAnswer,     ///< The service handles the request, and no response follows.
+  closeIdle,       ///< The response is sent, and then the connection is closed with a goodbye in TLS.
   drop,            ///< The service handles the request, and the connection closes without a response.
 };
 

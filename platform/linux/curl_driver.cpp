@@ -1,0 +1,79 @@
+#include "platform/linux/curl_driver.h"
+
+#include <climits>
+#include <stdexcept>
+#include <utility>
+
+namespace quorrin {
+namespace {
+
+/// By default the number follows that of the running transfers, which is mostly one.
+constexpr long kKeptConnections = 16;
+
+}  // namespace
+
+CurlDriver::CurlDriver(std::string proxy, const std::string& trustedCertificate) {
+  static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+  if (initialised == CURLE_OK) multi_.reset(curl_multi_init());
+  environment_ = {std::move(proxy), trustedRoots(trustedCertificate)};
+  if (!multi_ || !environment_.roots) throw std::runtime_error("libcurl could not be set up");
+  curl_multi_setopt(multi_.get(), CURLMOPT_MAXCONNECTS, kKeptConnections);
+}
+
+CurlDriver::~CurlDriver() {
+  while (!running_.empty()) cancel(running_.begin()->first);
+}
+
+void CurlDriver::start(PendingRequest& pending) {
+  attach({std::make_unique<CurlTransfer>(std::move(pending.request), environment_), pending.stop,
+          pending.outcome});
+}
+
+void CurlDriver::takeTurn() {
+  cancelUnwanted();
+
+  int count = 0;
+  if (curl_multi_perform(multi_.get(), &count) != CURLM_OK) throw std::runtime_error("libcurl failed");
+  while (const CURLMsg* message = curl_multi_info_read(multi_.get(), &count)) {
+    if (message->msg == CURLMSG_DONE) finish(message->easy_handle, message->data.result);
+  }
+
+  // libcurl cuts the wait short for its own time limits.
+  curl_multi_poll(multi_.get(), nullptr, 0, INT_MAX, nullptr);
+}
+
+void CurlDriver::wake() { curl_multi_wakeup(multi_.get()); }
+
+void CurlDriver::attach(Running running) {
+  CURL* const handle = running.transfer->handle();
+  if (handle && curl_multi_add_handle(multi_.get(), handle) == CURLM_OK) {
+    running_.emplace(handle, std::move(running));
+  } else {
+    running.outcome.resolve(TransferFailure());
+  }
+}
+
+CurlDriver::Running CurlDriver::detach(CURL* handle) {
+  curl_multi_remove_handle(multi_.get(), handle);
+  return std::move(running_.extract(handle).mapped());
+}
+
+void CurlDriver::cancel(CURL* handle) {
+  const Running ended = detach(handle);
+  ended.outcome.resolve(ended.transfer->cancellation());
+}
+
+void CurlDriver::cancelUnwanted() {
+  for (auto next = running_.begin(); next != running_.end();) {
+    const auto& [handle, running] = *next++;
+    if (running.stop.stop_requested()) cancel(handle);
+  }
+}
+
+void CurlDriver::finish(CURL* handle, CURLcode result) {
+  Running ended = detach(handle);
+  if (ended.transfer->prepareRestart()) return attach(std::move(ended));
+  ended.outcome.resolve(ended.transfer->takeOutcome(result));
+}
+
+}  // namespace quorrin

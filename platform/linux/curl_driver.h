@@ -1,0 +1,55 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <map>
+#include <memory>
+#include <stop_token>
+#include <string>
+
+#include "platform/linux/curl_transfer.h"
+#include "platform/promise.h"
+
+namespace quorrin {
+
+/// A request, and whoever waits for it.
+struct PendingRequest {
+  HttpRequest request;
+  std::stop_token stop;
+  Promise<TransferOutcome> outcome;
+};
+
+/// Runs transfers side by side, and keeps their connections for those that follow. All of it but `wake`
+/// belongs to one thread.
+class CurlDriver {
+ public:
+  /// Throws when libcurl cannot be set up.
+  CurlDriver(std::string proxy, const std::string& trustedCertificate);
+  /// Cancels the transfers that are left.
+  ~CurlDriver();
+
+  /// Takes the request out of `pending`.
+  void start(PendingRequest& pending);
+  /// Takes every transfer as far as it can go, then sleeps until one has more to do or `wake` is called.
+  void takeTurn();
+  void wake();
+
+ private:
+  struct Running {
+    std::unique_ptr<CurlTransfer> transfer;
+    std::stop_token stop;
+    Promise<TransferOutcome> outcome;
+  };
+
+  void attach(Running running);
+  Running detach(CURL* handle);
+  void cancel(CURL* handle);
+  void cancelUnwanted();
+  void finish(CURL* handle, CURLcode result);
+
+  CurlEnvironment environment_;
+  Owned<CURLM, curl_multi_cleanup> multi_;
+  std::map<CURL*, Running> running_;
+};
+
+}  // namespace quorrin

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include "platform/http.h"
+#include "platform/linux/curl_driver.h"
+
+namespace quorrin {
+
+/// HTTPS through libcurl, on one thread of its own that starts with the first request and sleeps while
+/// there is none. It must outlive the tasks that it has given out.
+class CurlHttp final : public Http {
+ public:
+  /// An empty `proxy` stands for the standard proxy variables. `trustedCertificate` is the path of a PEM
+  /// file to trust beside the system's roots, or empty.
+  CurlHttp(std::string proxy, std::string trustedCertificate);
+  ~CurlHttp() override;
+
+  Task<HttpResponse> send(HttpRequest request) override;
+
+  /// Cancels every request, present and future, and waits up to `grace` for the thread to leave libcurl.
+  void stop(Duration grace);
+
+ private:
+  void submit(PendingRequest pending);
+  void wake();
+
+  // On the thread.
+  void serve();
+  bool startArrivals();
+
+  const std::string proxy_;
+  const std::string trustedCertificate_;
+
+  std::mutex mutex_;
+  std::condition_variable threadEnded_;
+  bool hasThread_ = false;
+  bool stopped_ = false;
+  std::deque<PendingRequest> arrivals_;
+  /// Set and cleared by the thread. Others may only wake it.
+  std::unique_ptr<CurlDriver> driver_;
+};
+
+}  // namespace quorrin
