@@ -89,6 +89,7 @@ struct IfEntry {
   std::string address;
   /// Empty but for the link layer.
   Bytes mac;
+  std::optional<bool> isWireless;
 };
 
 /// The way by which traffic leaves the device.

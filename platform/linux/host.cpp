@@ -14,15 +14,12 @@
 #include "platform/linux/glib_owned.h"
 #include "platform/linux/module_name.h"
 #include "platform/linux/options.h"
+#include "platform/linux/valid_utf8.h"
 
 namespace quorrin {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string validUtf8(const std::string& text) {
-  return OwnedText(g_utf8_make_valid(text.c_str(), -1)).get();
-}
 
 /// The distribution's version; the kernel's stands in where a distribution has none.
 SystemVersion readSystemVersion(const char* kernelRelease) {

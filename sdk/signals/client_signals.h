@@ -55,7 +55,7 @@ class QuorrinClientSignals {
   Task<> waitForBest(QuorrinCollectPlan plan);
   Promise<> collectBestForPlan(const QuorrinCollectPlan& plan);
   void scheduleBestRefresh(const QuorrinCollectPlan& plan);
-  void startBestRun(Task<> run);
+  Promise<> startBestRun(Task<> run);
   Task<> collectBest(QuorrinCollectPlan plan);
   std::shared_ptr<const QuorrinSignalSnapshot> cachedBest() const;
   bool hasBestFor(const QuorrinCollectPlan& plan) const;

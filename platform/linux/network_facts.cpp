@@ -1,0 +1,134 @@
+#include "platform/linux/network_facts.h"
+
+#include <arpa/inet.h>
+#include <gio/gio.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netpacket/packet.h>
+
+#include <array>
+
+#include "platform/host.h"
+#include "platform/linux/glib_owned.h"
+#include "platform/linux/machine_files.h"
+#include "platform/linux/options.h"
+#include "platform/linux/thread.h"
+#include "platform/linux/valid_utf8.h"
+
+namespace quorrin {
+namespace {
+
+std::string printed(int family, const void* address) {
+  std::array<char, INET6_ADDRSTRLEN> text{};
+  return inet_ntop(family, address, text.data(), text.size()) ? text.data() : "";
+}
+
+std::optional<IfEntry> entryFor(const ifaddrs& item) {
+  if (!item.ifa_name || !item.ifa_addr) return std::nullopt;
+  IfEntry entry{.name = validUtf8(item.ifa_name)};
+  if (item.ifa_flags & IFF_UP) entry.flags |= IfEntry::kUp;
+  if (item.ifa_flags & IFF_LOOPBACK) entry.flags |= IfEntry::kLoopback;
+
+  switch (item.ifa_addr->sa_family) {
+    case AF_INET:
+      entry.family = IfEntry::Family::ipv4;
+      entry.address = printed(AF_INET, &reinterpret_cast<const sockaddr_in*>(item.ifa_addr)->sin_addr);
+      return entry;
+    case AF_INET6: {
+      const in6_addr* const address = &reinterpret_cast<const sockaddr_in6*>(item.ifa_addr)->sin6_addr;
+      entry.family = IfEntry::Family::ipv6;
+      entry.address = printed(AF_INET6, address);
+      entry.isLinkLocal = IN6_IS_ADDR_LINKLOCAL(address);
+      return entry;
+    }
+    case AF_PACKET: {
+      const auto& link = *reinterpret_cast<const sockaddr_ll*>(item.ifa_addr);
+      entry.family = IfEntry::Family::link;
+      if (link.sll_halen <= sizeof(link.sll_addr))
+        entry.mac.assign(link.sll_addr, link.sll_addr + link.sll_halen);
+      entry.isWireless = MachineFiles().isWireless(item.ifa_name);
+      return entry;
+    }
+    default: return std::nullopt;
+  }
+}
+
+/// The host's proxy, or else the first of `variables` that is set.
+std::string proxyUrl(std::initializer_list<const char*> variables) {
+  if (!hostOptions().proxy.empty()) return validUtf8(hostOptions().proxy);
+  for (const char* variable : variables) {
+    if (auto url = systemHost().environment(variable)) return *url;
+  }
+  return {};
+}
+
+/// "host:port" of "scheme://user:password@host:port/", of which only the host need be there.
+std::string hostOf(std::string_view url) {
+  for (const std::string_view end : {"@", "://"}) {
+    if (const auto at = url.rfind(end); at != std::string_view::npos) url.remove_prefix(at + end.size());
+  }
+  return std::string(url.substr(0, url.find('/')));
+}
+
+/// GIO's default monitor belongs to the app: whoever asks for it first decides on which thread it reports.
+/// This makes another of the same kind, which reports to the calling thread's own context.
+OwnedObject<GNetworkMonitor> newNetworkMonitor() {
+  // Of the calls that make GIO register its extensions, this one creates nothing.
+  const OwnedObject<GProxy> none(g_proxy_get_default_for_protocol(""));
+  GIOExtensionPoint* const point = g_io_extension_point_lookup(G_NETWORK_MONITOR_EXTENSION_POINT_NAME);
+  if (!point) return nullptr;
+  for (const GList* item = g_io_extension_point_get_extensions(point); item; item = item->next) {
+    const GType type = g_io_extension_get_type(static_cast<GIOExtension*>(item->data));
+    if (auto* const monitor = g_initable_new(type, nullptr, nullptr, nullptr)) {
+      return OwnedObject<GNetworkMonitor>(G_NETWORK_MONITOR(monitor));
+    }
+  }
+  return nullptr;
+}
+
+NetworkPath currentPath(GNetworkMonitor* monitor) {
+  NetworkPath path{.satisfied = g_network_monitor_get_network_available(monitor) != 0,
+                   .expensive = g_network_monitor_get_network_metered(monitor) != 0};
+  MachineFiles().markDefaultRoutes(path);
+  return path;
+}
+
+}  // namespace
+
+std::optional<std::vector<IfEntry>> readInterfaces() {
+  ifaddrs* first = nullptr;
+  if (getifaddrs(&first) != 0) return std::nullopt;
+  const Owned<ifaddrs, freeifaddrs> list(first);
+
+  std::vector<IfEntry> entries;
+  for (const ifaddrs* item = first; item; item = item->ifa_next) {
+    if (auto entry = entryFor(*item)) entries.push_back(std::move(*entry));
+  }
+  return entries;
+}
+
+ProxySettings readProxySettings() {
+  ProxySettings settings;
+  const auto enter = [&](ProxySettings::Proxy& proxy, const std::string& url) {
+    if (!url.empty()) (url.starts_with("socks") ? settings.socks : proxy) = {true, hostOf(url)};
+  };
+  enter(settings.http, proxyUrl({"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}));
+  enter(settings.https, proxyUrl({"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}));
+  return settings;
+}
+
+void startPathMonitor(std::function<void(const NetworkPath&)> onChange) {
+  startThread("quorrin-netpath", [onChange = std::move(onChange)] {
+    const Owned<GMainContext, g_main_context_unref> context(g_main_context_new());
+    g_main_context_push_thread_default(context.get());
+    const auto monitor = newNetworkMonitor();
+    // Nothing but the monitor wakes this context, so each turn is a change of the routes or their cost.
+    while (monitor) {
+      runGuarded([&] { onChange(currentPath(monitor.get())); });
+      g_main_context_iteration(context.get(), TRUE);
+    }
+    g_main_context_pop_thread_default(context.get());
+  });
+}
+
+}  // namespace quorrin
