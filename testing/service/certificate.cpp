@@ -26,24 +26,26 @@ std::string alternativeNames() {
   return names;
 }
 
-auto selfSigned(EVP_PKEY* key) {
+/// A certificate for `key` that says `claim` in the extension `kind`, and still lacks its issuer.
+auto draft(EVP_PKEY* key, long serial, const char* subject, int kind, const std::string& claim) {
   auto owner = own(X509_new(), X509_free);
   auto* certificate = owner.get();
-  auto* name = X509_get_subject_name(certificate);
-  const auto hosts =
-      own(X509V3_EXT_conf_nid(nullptr, nullptr, NID_subject_alt_name, alternativeNames().c_str()),
-          X509_EXTENSION_free);
-  require(
-      X509_set_version(certificate, X509_VERSION_3) &&
-          ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1) &&
-          X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, in("Quorrin stand-in service"), -1, -1, 0) &&
-          X509_set_issuer_name(certificate, name) &&
-          X509_gmtime_adj(X509_getm_notBefore(certificate), -kDaySeconds) &&
-          X509_gmtime_adj(X509_getm_notAfter(certificate), 30 * kDaySeconds) &&
-          X509_add_ext(certificate, hosts.get(), -1) && X509_set_pubkey(certificate, key) &&
-          X509_sign(certificate, key, EVP_sha256()),
-      "make a certificate");
+  const auto extension = own(X509V3_EXT_conf_nid(nullptr, nullptr, kind, claim.c_str()), X509_EXTENSION_free);
+  require(X509_set_version(certificate, X509_VERSION_3) &&
+              ASN1_INTEGER_set(X509_get_serialNumber(certificate), serial) &&
+              X509_NAME_add_entry_by_txt(X509_get_subject_name(certificate), "CN", MBSTRING_ASC, in(subject),
+                                         -1, -1, 0) &&
+              X509_gmtime_adj(X509_getm_notBefore(certificate), -kDaySeconds) &&
+              X509_gmtime_adj(X509_getm_notAfter(certificate), 30 * kDaySeconds) &&
+              X509_add_ext(certificate, extension.get(), -1) && X509_set_pubkey(certificate, key),
+          "make a certificate");
   return owner;
+}
+
+void issue(X509* certificate, X509* issuer, EVP_PKEY* issuerKey) {
+  require(X509_set_issuer_name(certificate, X509_get_subject_name(issuer)) &&
+              X509_sign(certificate, issuerKey, EVP_sha256()),
+          "sign a certificate");
 }
 
 std::string writeTemporaryFile(X509* certificate) {
@@ -58,15 +60,26 @@ std::string writeTemporaryFile(X509* certificate) {
 
 }  // namespace
 
-Certificate::Certificate() : context_(SSL_CTX_new(TLS_server_method()), SSL_CTX_free) {
+Certificate::Certificate(Issuer issuer) : context_(SSL_CTX_new(TLS_server_method()), SSL_CTX_free) {
   const auto key = own(EVP_EC_gen("P-256"), EVP_PKEY_free);
-  const auto certificate = selfSigned(key.get());
+  const auto certificate =
+      draft(key.get(), 1, "Quorrin stand-in service", NID_subject_alt_name, alternativeNames());
+  if (issuer == Issuer::itself) {
+    issue(certificate.get(), certificate.get(), key.get());
+    path_ = writeTemporaryFile(certificate.get());
+  } else {
+    const auto rootKey = own(EVP_EC_gen("P-256"), EVP_PKEY_free);
+    const auto root =
+        draft(rootKey.get(), 2, "Quorrin stand-in authority", NID_basic_constraints, "critical,CA:TRUE");
+    issue(root.get(), root.get(), rootKey.get());
+    issue(certificate.get(), root.get(), rootKey.get());
+    path_ = writeTemporaryFile(root.get());
+  }
   require(SSL_CTX_use_certificate(context_.get(), certificate.get()) == 1 &&
               SSL_CTX_use_PrivateKey(context_.get(), key.get()) == 1,
           "set up TLS");
   // Without resumption every connection has its certificate checked.
   SSL_CTX_set_num_tickets(context_.get(), 0);
-  path_ = writeTemporaryFile(certificate.get());
 }
 
 Certificate::~Certificate() { std::remove(path_.c_str()); }

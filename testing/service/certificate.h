@@ -7,16 +7,19 @@
 
 namespace quorrin::standin {
 
-/// A new self-signed certificate for every host of this build. It is its own trust anchor, which suits both
-/// clients that verify a chain and clients that compare the certificate they are served.
+/// Who signs a certificate. One that is its own trust anchor suits both clients that verify a chain and
+/// clients that compare the certificate they are served.
+enum class Issuer { itself, newAuthority };
+
+/// A new certificate for every host of this build.
 class Certificate {
  public:
-  Certificate();
+  explicit Certificate(Issuer issuer);
   ~Certificate();
   Certificate(const Certificate&) = delete;
   Certificate& operator=(const Certificate&) = delete;
 
-  /// A PEM file of the public part, which is removed with this object.
+  /// A PEM file of its trust anchor, which is removed with this object.
   const std::string& path() const { return path_; }
   SSL_CTX* serverContext() const { return context_.get(); }
 

@@ -54,8 +54,9 @@ bool preventsConnecting(Fault fault) {
 
 }  // namespace
 
-Server::Server(Service& service)
+Server::Server(Service& service, Issuer issuer)
     : service_(service),
+      certificate_(issuer),
       listener_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)),
       proxyUrl_("http://127.0.0.1:" + std::to_string(listenOnLoopback(listener_))) {
   acceptor_ = std::thread(&Server::acceptConnections, this);

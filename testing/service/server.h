@@ -29,12 +29,12 @@ enum class Fault {
 class Server {
  public:
   /// Listens from now on. `service` must outlive it.
-  explicit Server(Service& service);
+  explicit Server(Service& service, Issuer issuer = Issuer::itself);
   /// Returns promptly, whatever the connections are doing.
   ~Server();
 
   const std::string& proxyUrl() const { return proxyUrl_; }
-  /// A PEM file for clients to trust. It names this build's hosts and no others.
+  /// A PEM file for clients to trust. It vouches for this build's hosts and no others.
   const std::string& certificatePath() const { return certificate_.path(); }
 
   /// Holds until another is set for the host. A fault in connecting also closes the host's open

@@ -32,8 +32,9 @@ bool bubblewrapRuns() {
 
 bool canSandboxWebProcesses() {
   // Inside Flatpak, WebKit has the portal make the sandbox.
-  if (g_file_test("/.flatpak-info", G_FILE_TEST_EXISTS)) return true;
-  return g_file_test(kBusProxy, G_FILE_TEST_IS_EXECUTABLE) && bubblewrapRuns();
+  static const bool can = g_file_test("/.flatpak-info", G_FILE_TEST_EXISTS) ||
+                          (g_file_test(kBusProxy, G_FILE_TEST_IS_EXECUTABLE) && bubblewrapRuns());
+  return can;
 }
 
 }  // namespace quorrin

@@ -8,8 +8,8 @@
 #include "platform/linux/ui/dialog_window.h"
 #include "platform/linux/ui/display.h"
 #include "platform/linux/ui/external_url.h"
+#include "platform/linux/ui/hidden_web_view.h"
 #include "platform/linux/ui/presenter.h"
-#include "platform/linux/ui/web_view.h"
 
 namespace quorrin {
 namespace {
@@ -48,7 +48,7 @@ class LinuxUi final : public Ui {
   }
 
   std::unique_ptr<WebView> makeHiddenWebView() override {
-    return hasDisplay() ? std::make_unique<LinuxWebView>() : nullptr;
+    return hasDisplay() ? std::make_unique<HiddenWebView>() : nullptr;
   }
 
   std::unique_ptr<DialogWindow> openDialog(const Presenter* presenter, const DialogLayout& layout,
@@ -56,7 +56,8 @@ class LinuxUi final : public Ui {
     if (!hasDisplay()) return nullptr;
     GtkWindow* const window = windowOf(presenter);
     GtkWindow* const parent = window && gtk_widget_get_mapped(GTK_WIDGET(window)) ? window : nullptr;
-    return std::make_unique<LinuxDialogWindow>(parent, layout, static_cast<LinuxWebView*>(warm), events);
+    const LinuxWebView* const related = warm ? static_cast<HiddenWebView*>(warm)->started() : nullptr;
+    return std::make_unique<LinuxDialogWindow>(parent, layout, related, events);
   }
 
   void openUrl(const std::string& url) override { openExternalUrl(url); }

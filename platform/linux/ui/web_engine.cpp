@@ -2,6 +2,7 @@
 
 #include "platform/linux/options.h"
 #include "platform/linux/ui/sandbox.h"
+#include "platform/runtime.h"
 
 namespace quorrin {
 namespace {
@@ -9,8 +10,13 @@ namespace {
 /// What WebKit would answer with a window of its own.
 constexpr const char* kRefusedRequests[] = {"context-menu", "print", "script-dialog"};
 
-void useProxy(WebKitWebContext* context, const std::string& proxy) {
-  const auto url = proxy.find("://") == std::string::npos ? "http://" + proxy : proxy;
+/// GIO, unlike libcurl, needs a scheme.
+std::string proxyUrl() {
+  const std::string& proxy = hostOptions().proxy;
+  return proxy.empty() || proxy.find("://") != std::string::npos ? proxy : "http://" + proxy;
+}
+
+void useProxy(WebKitWebContext* context, const std::string& url) {
   const Owned<WebKitNetworkProxySettings, webkit_network_proxy_settings_free> settings(
       webkit_network_proxy_settings_new(url.c_str(), nullptr));
   webkit_website_data_manager_set_network_proxy_settings(webkit_web_context_get_website_data_manager(context),
@@ -22,7 +28,7 @@ void refuseDownload(WebKitWebContext*, WebKitDownload* download) { webkit_downlo
 WebKitWebContext* makeContext() {
   WebKitWebContext* const context = webkit_web_context_new_ephemeral();
   webkit_web_context_set_sandbox_enabled(context, canSandboxWebProcesses());
-  if (!hostOptions().proxy.empty()) useProxy(context, hostOptions().proxy);
+  if (const auto url = proxyUrl(); !url.empty()) useProxy(context, url);
   g_signal_connect(context, "download-started", G_CALLBACK(refuseDownload), nullptr);
   return context;
 }
@@ -37,6 +43,22 @@ WebKitSettings* makeSettings() {
   return settings;
 }
 
+/// The slowest part of WebKit's start: the first settings object looks at the graphics drivers.
+WebKitSettings* sharedSettings() {
+  static WebKitSettings* const settings = makeSettings();
+  return settings;
+}
+
+Promise<> whenIdle() {
+  const auto resolve = [](gpointer promise) -> gboolean {
+    std::unique_ptr<Promise<>>(static_cast<Promise<>*>(promise))->resolve();
+    return G_SOURCE_REMOVE;
+  };
+  Promise<> idle;
+  g_idle_add(resolve, new Promise<>(idle));
+  return idle;
+}
+
 gboolean refuse() { return TRUE; }
 
 gboolean refuseFileChooser(WebKitWebView*, WebKitFileChooserRequest* request) {
@@ -49,6 +71,15 @@ gboolean goOnWithoutCredential(WebKitWebView*, WebKitAuthenticationRequest* requ
   return TRUE;
 }
 
+/// A fetch cannot be taken up again as a page's load can, but the next one will get through.
+void admitForNextTime(WebKitWebResource* resource, GTlsCertificate* certificate) {
+  WebEngine::shared().extraTrust().admit(certificate, webkit_web_resource_get_uri(resource));
+}
+
+void watchResource(WebKitWebView*, WebKitWebResource* resource) {
+  g_signal_connect(resource, "failed-with-tls-errors", G_CALLBACK(admitForNextTime), nullptr);
+}
+
 }  // namespace
 
 WebEngine& WebEngine::shared() {
@@ -56,18 +87,26 @@ WebEngine& WebEngine::shared() {
   return engine;
 }
 
+Task<> WebEngine::warmUp() {
+  co_await runOn(systemRuntime().background(), canSandboxWebProcesses);
+  co_await whenIdle();
+  sharedSettings();
+  co_await whenIdle();
+  shared();
+  co_await whenIdle();
+}
+
 WebEngine::WebEngine()
     : context_(makeContext()),
-      settings_(makeSettings()),
       policies_(webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr)),
-      extraTrust_(context_.get(), hostOptions().trustedCertificate) {}
+      extraTrust_(context_.get(), hostOptions().trustedCertificate, proxyUrl()) {}
 
 OwnedWidget WebEngine::makeView(WebKitWebView* related) {
   const OwnedObject<WebKitUserContentManager> content(webkit_user_content_manager_new());
   // A related view brings its context with it.
   auto view = ownWidget(g_object_new(WEBKIT_TYPE_WEB_VIEW, related ? "related-view" : "web-context",
                                      related ? gpointer{related} : context_.get(),  //
-                                     "settings", settings_.get(),                   //
+                                     "settings", sharedSettings(),                  //
                                      "website-policies", policies_.get(),           //
                                      "user-content-manager", content.get(), nullptr));
 
@@ -78,6 +117,7 @@ OwnedWidget WebEngine::makeView(WebKitWebView* related) {
     g_signal_connect(view.get(), request, G_CALLBACK(refuse), nullptr);
   g_signal_connect(view.get(), "run-file-chooser", G_CALLBACK(refuseFileChooser), nullptr);
   g_signal_connect(view.get(), "authenticate", G_CALLBACK(goOnWithoutCredential), nullptr);
+  g_signal_connect(view.get(), "resource-load-started", G_CALLBACK(watchResource), nullptr);
   // A file dropped on the view would be opened in it.
   gtk_drag_dest_unset(view.get());
   return view;

@@ -4,6 +4,7 @@
 
 #include "platform/linux/ui/extra_trust.h"
 #include "platform/linux/ui/widgets.h"
+#include "platform/task.h"
 
 namespace quorrin {
 
@@ -12,6 +13,10 @@ namespace quorrin {
 class WebEngine {
  public:
   static WebEngine& shared();
+
+  /// Does what the first call of `shared` would do in one long turn of the main loop, but step by step, each
+  /// after the app has handled its events and drawn. Ends at such a moment too.
+  static Task<> warmUp();
 
   /// A `WebKitWebView` whose pages can show nothing outside it and reach no file. It runs in the web process
   /// of `related`, or in a new one when that is null.
@@ -23,7 +28,6 @@ class WebEngine {
   WebEngine();
 
   OwnedObject<WebKitWebContext> context_;
-  OwnedObject<WebKitSettings> settings_;
   OwnedObject<WebKitWebsitePolicies> policies_;
   ExtraTrust extraTrust_;
 };

@@ -54,19 +54,27 @@ LinuxWebView::LinuxWebView(WebKitWebView* related, std::weak_ptr<DialogEvents> e
 LinuxWebView::~LinuxWebView() { timeout_.cancel(); }
 
 void LinuxWebView::loadHtml(const std::string& html, const std::string& baseUrl) {
-  timeout_.cancel();
-  webkit_web_view_load_html(view(), html.c_str(), baseUrl.empty() ? nullptr : baseUrl.c_str());
+  startLoad([=, this] {
+    webkit_web_view_load_html(view(), html.c_str(), baseUrl.empty() ? nullptr : baseUrl.c_str());
+  });
 }
 
 void LinuxWebView::loadUrl(const std::string& url, Duration timeout) {
-  timeout_.cancel();
+  startLoad([=, this] { webkit_web_view_load_uri(view(), url.c_str()); });
   timeout_ = systemRuntime().main().postAfter(timeout, [this] { timeOut(); });
-  webkit_web_view_load_uri(view(), url.c_str());
 }
 
 void LinuxWebView::evaluate(const std::string& script) {
   webkit_web_view_evaluate_javascript(view(), script.data(), std::ssize(script), nullptr, nullptr, nullptr,
                                       nullptr, nullptr);
+}
+
+void LinuxWebView::startLoad(Work load) {
+  timeout_.cancel();
+  nextLoad_ = std::make_shared<Work>(std::move(load));
+  WebEngine::shared().extraTrust().ready().then([weak = std::weak_ptr(nextLoad_)](std::monostate) {
+    if (const auto next = weak.lock()) (*next)();
+  });
 }
 
 void LinuxWebView::loadChanged(WebKitLoadEvent event) {
@@ -106,6 +114,7 @@ void LinuxWebView::loadFailed(const TransportError& error) {
 }
 
 void LinuxWebView::timeOut() {
+  nextLoad_.reset();
   load_ = Load::ended;
   loadFailed({Code::timedOut, "The request timed out", /*requestSent=*/true});
   webkit_web_view_stop_loading(view());

@@ -33,6 +33,7 @@ class LinuxWebView final : public WebView {
 
   WebKitWebView* view() const { return WEBKIT_WEB_VIEW(widget_.get()); }
 
+  void startLoad(Work load);
   void loadChanged(WebKitLoadEvent event);
   void certificateRefused(const char* url, GTlsCertificate* certificate, GTlsCertificateFlags faults);
   void loadFailed(const TransportError& error);
@@ -43,6 +44,8 @@ class LinuxWebView final : public WebView {
   OwnedWidget widget_;
   EventSender events_;
   Load load_ = Load::ended;
+  /// Dropping it calls off a load that has not begun yet.
+  std::shared_ptr<Work> nextLoad_;
   Timer timeout_;
   std::optional<MessageChannel> messages_;
   Connections connections_;

@@ -1,3 +1,6 @@
+#include <cstdlib>
+#include <filesystem>
+
 #include "sdk/public/build_settings.h"
 #include "testing/service/server.h"
 #include "tests/platform/linux/ui/dialog_fixture.h"
@@ -15,12 +18,12 @@ std::string pageOn(std::string_view host) {
 
 class WebViewTest : public DialogFixture {
  protected:
-  WebViewTest() {
+  explicit WebViewTest(standin::Issuer issuer = standin::Issuer::itself) : server(service, issuer) {
     setHostOptions({.proxy = server.proxyUrl(), .trustedCertificate = server.certificatePath()});
   }
 
   standin::Service service;
-  standin::Server server{service};
+  standin::Server server;
 };
 
 TEST_F(WebViewTest, EachLoadEndsExactlyOnce) {
@@ -61,6 +64,36 @@ TEST_F(WebViewTest, ALoadThatIsSupersededIsCancelled) {
   dialog->webView().loadUrl(pageOn(settings::kApiHosts[1]), 60s);
   ASSERT_TRUE(hears("finished"));
   EXPECT_THAT(log->lines, ElementsAre(EventLog::failure(Code::cancelled), "finished"));
+}
+
+class WebViewWithAuthority : public WebViewTest {
+ protected:
+  WebViewWithAuthority() : WebViewTest(standin::Issuer::newAuthority) {}
+};
+
+TEST_F(WebViewWithAuthority, ItsHostsAreTrustedForFetchesAndPagesUnderTheirOwnNamesOnly) {
+  const auto& hosts = settings::kApiHosts;
+  // This one cannot show its certificate beforehand.
+  server.setFault(hosts[1], Fault::refuse);
+  open(nullptr);
+  ASSERT_TRUE(
+      runMainLoopUntil([&] { return server.handshakes(hosts[0]) > 0 && server.tunnels(hosts[1]) > 0; }));
+
+  for (const auto host : {hosts[0], std::string_view("other.test")}) {
+    log->lines.clear();
+    load("<script>fetch('" + pageOn(host) +
+         "', { mode: 'no-cors' }).then(() => post('got'), () => post('refused'))</script>");
+    EXPECT_TRUE(hears(host == hosts[0] ? "main: got" : "main: refused"));
+    ASSERT_TRUE(hears("finished"));
+  }
+
+  log->lines.clear();
+  server.setFault(hosts[1], Fault::none);
+  dialog->webView().loadUrl(pageOn(hosts[1]), 60s);
+  ASSERT_TRUE(hears("finished"));
+  dialog->webView().loadUrl(pageOn("other.test"), 60s);
+  ASSERT_TRUE(hears(EventLog::failure(Code::certificateUntrusted)));
+  EXPECT_THAT(log->lines, testing::SizeIs(2));
 }
 
 TEST_F(WebViewTest, OnlyStringsArriveWholeAndInOrder) {
@@ -119,6 +152,18 @@ TEST_F(WebViewTest, APageGetsNoFileAndNoWindowOfItsOwn) {
   </script>)");
   ASSERT_TRUE(hears("main: refused"));
   EXPECT_EQ(log->lines.front(), "main: false null");
+}
+
+TEST_F(WebViewTest, ThePageRunsInASandboxWhereverOneCanBeMade) {
+  open(nullptr);
+  load("");
+  ASSERT_TRUE(hears("finished"));
+
+  const auto mountsOf = [](const std::string& process) {
+    return std::filesystem::read_symlink("/proc/" + process + "/ns/mnt");
+  };
+  const bool confined = mountsOf(std::to_string(webProcesses().at(0))) != mountsOf("self");
+  EXPECT_EQ(confined, std::system("bwrap --unshare-all --ro-bind / / --proc /proc true 2>/dev/null") == 0);
 }
 
 TEST_F(WebViewTest, ADialogTakesOverTheWarmProcessAndLeavesNoneBehind) {
