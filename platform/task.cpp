@@ -2,6 +2,11 @@
 
 namespace quorrin {
 
+Task<> checkCancellation() {
+  const TaskContext& task = co_await currentTask();
+  if (task.stop.stop_requested()) throw Cancelled();
+}
+
 Task<> sleepFor(Duration delay) {
   const TaskContext task = co_await currentTask();
   const Promise<> woken;
@@ -11,7 +16,7 @@ Task<> sleepFor(Duration delay) {
 
   co_await woken;
   timer.cancel();
-  if (task.stop.stop_requested()) throw Cancelled();
+  co_await checkCancellation();
 }
 
 }  // namespace quorrin

@@ -185,6 +185,9 @@ auto spawn(Queue& queue, Task<T> task, std::stop_token stop = {}) {
 /// `co_await currentTask()` gives the running task's `TaskContext`, without suspending it.
 inline detail::ContextReader currentTask() { return {}; }
 
+/// Throws `Cancelled` when the running task has been cancelled.
+Task<> checkCancellation();
+
 /// Waits for `delay`. Throws `Cancelled` as soon as the task is cancelled.
 Task<> sleepFor(Duration delay);
 

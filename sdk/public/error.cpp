@@ -45,10 +45,10 @@ QuorrinError::QuorrinError(std::string code, std::string message, std::optional<
       attempt_(std::max<std::int64_t>(attempt, 1)),
       willRetry_(willRetry) {}
 
-QuorrinError copyForAttempt(const QuorrinError& error, const std::optional<std::string>& message,
-                            std::int64_t attempt, bool willRetry) {
-  return QuorrinError(error.code(), message.value_or(error.message()), error.detail(), error.retryable(),
-                      error.retryAfter(), error.reason(), error.errorClass(), attempt, willRetry);
+QuorrinError copyForAttempt(const QuorrinError& error, const std::string& message, std::int64_t attempt,
+                            bool willRetry) {
+  return QuorrinError(error.code(), message, error.detail(), error.retryable(), error.retryAfter(),
+                      error.reason(), error.errorClass(), attempt, willRetry);
 }
 
 }  // namespace quorrin

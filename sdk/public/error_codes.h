@@ -3,7 +3,6 @@
 #include <quorrin/error.h>
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -72,8 +71,8 @@ bool isRetryable(std::string_view code, bool serverTokenRetry);
 
 }  // namespace QuorrinErrorCodes
 
-/// `error` as it is reported for one attempt, with another message when one is given.
-QuorrinError copyForAttempt(const QuorrinError& error, const std::optional<std::string>& message,
-                            std::int64_t attempt, bool willRetry);
+/// `error` as it is reported for one attempt.
+QuorrinError copyForAttempt(const QuorrinError& error, const std::string& message, std::int64_t attempt,
+                            bool willRetry);
 
 }  // namespace quorrin

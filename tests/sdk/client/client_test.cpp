@@ -1,0 +1,125 @@
+#include "tests/sdk/client/client_fixture.h"
+
+namespace quorrin {
+namespace {
+
+using ClientTest = ClientFixture;
+
+TEST_F(ClientTest, VerifyingBeforeInitialisingFailsOnceEvenForAnAppThatAlwaysRetries) {
+  app->inside = [&](bool) { client.verify({}); };
+  client.verify({});
+
+  EXPECT_THAT(app->calls, ElementsAre("failure not_initialized"));
+  EXPECT_EQ(client.getLastError()->errorClass(), "config");
+  EXPECT_EQ(client.getLastError()->attempt(), 1);
+  client.initialize(config);
+  EXPECT_FALSE(client.getLastError());
+}
+
+TEST_F(ClientTest, AVerifyWhileOneRunsOrFromItsFinalCallIsIgnored) {
+  app->inside = [&](bool) { client.verify({}); };
+  client.initialize(config);
+  client.verify({});
+  client.verify({});
+  runtime.advance(1min);
+
+  EXPECT_THAT(app->calls, ElementsAre("success"));
+  EXPECT_EQ(service.arrivals(kTicketPath).size(), 1);
+  EXPECT_TRUE(logged("verify() ignored — a verification is already running (double-trigger guard)"));
+}
+
+TEST_F(ClientTest, CallsFromAnotherThreadKeepTheirPlaceBeforeLaterOnesOnTheMainThread) {
+  runtime.wait(runOn(runtime.background(), [&] {
+    client.initialize(config);
+    client.setServerToken("from-a-worker");
+    client.setServerToken("");
+    return true;
+  }));
+  ASSERT_FALSE(logged("Initialized"));
+
+  client.verify({});
+  runUntilAnsweredOrShown();
+  EXPECT_THAT(app->calls, ElementsAre("success"));
+  EXPECT_THAT(sent(kTicketPath, "server_token"), ElementsAre("from-a-worker"));
+}
+
+TEST_F(ClientTest, ADelegateMayThrowOrLetGoOfItself) {
+  const std::weak_ptr<RecordingDelegate> watcher = app;
+  app->inside = [&](bool) {
+    app.reset();
+    throw 42;
+  };
+  client.initialize(config);
+  client.verify({});
+  runtime.settle();
+  EXPECT_TRUE(watcher.expired());
+
+  refuseTickets("app_disabled");
+  client.verify({});
+  runtime.settle();
+  EXPECT_EQ(client.getLastError()->code(), "app_disabled");
+}
+
+TEST_F(ClientTest, ARunningVerificationKeepsItsConfiguration) {
+  client.initialize(config);
+  client.verify({});
+  client.initialize(QuorrinConfig("another-key"));
+  runUntilAnsweredOrShown();
+  EXPECT_THAT(sent(kTicketPath, "app_key"), ElementsAre("app-key"));
+}
+
+TEST_F(ClientTest, PrewarmingOpensAConnectionAndAWebViewOnlyWhenAskedTo) {
+  client.initialize(config);
+  runtime.settle();
+  EXPECT_EQ(http.attempts.size() + ui.hiddenPages.size(), 0);
+
+  config.prewarm = true;
+  client.initialize(config);
+  runtime.settle();
+  ASSERT_EQ(http.attempts.size(), 1);
+  EXPECT_EQ(http.attempts[0].method, "HEAD");
+  EXPECT_EQ(prewarm.lastHost(), "gateway-1.quorrin.test");
+}
+
+TEST_F(ClientTest, TheDeviceIdIsMadeOnceOrTakenOverFromItsFormerKey) {
+  verify();
+  verify();
+  const auto ids = sent(kTicketPath, "device_id");
+  EXPECT_THAT(ids[0].get<std::string>(), testing::MatchesRegex("ios_[0-9a-f]{16}_tro8w0"));
+  EXPECT_EQ(ids[1], ids[0]);
+
+  storage.defaults().values = {{"quorrin_device_id", "\xFF"}, {"vx_captcha_device_id", "old-id"}};
+  verify();
+  EXPECT_EQ(sent(kVerifyPath, "device_id").back(), "old-id");
+  EXPECT_EQ(storage.defaults().read("quorrin_device_id"), "old-id");
+}
+
+TEST_F(ClientTest, ATokenExpiresAfterItsLifetimeOrADay) {
+  for (const auto& [ttl, lifetime] : {std::pair<std::int64_t, Duration>{90, 90s}, {INT64_MAX, 24h}}) {
+    service.patchAnswer(kVerifyPath, {{"data", {{"ttl", ttl}}}});
+    verify();
+    runtime.advance(lifetime - 1ms);
+    EXPECT_EQ(app->calls.back(), "success");
+    runtime.advance(1ms);
+    EXPECT_EQ(app->expiredToken, app->result->passToken());
+  }
+}
+
+TEST_F(ClientTest, VerifyingOrInitialisingCallsOffTheExpiryButDismissingDoesNot) {
+  verify();
+  client.initialize(config);
+  runtime.advance(48h);
+
+  verify();
+  refuseTickets("app_disabled");
+  client.verify({});
+  runtime.advance(48h);
+
+  verify();
+  client.dismiss();
+  runtime.advance(48h);
+  EXPECT_THAT(app->calls, ElementsAre("success", "success", "failure app_disabled", "success", "expired"));
+}
+
+}  // namespace
+}  // namespace quorrin

@@ -1,0 +1,169 @@
+#include <stdexcept>
+
+#include "tests/sdk/client/client_fixture.h"
+
+namespace quorrin {
+namespace {
+
+using Completion = QuorrinTokenProvider::Completion;
+
+class TicketAcquisitionTest : public ClientFixture {
+ protected:
+  TicketAcquisitionTest() {
+    config.serverToken = "first";
+    config.serverTokenProvider = [this](const Completion& done) {
+      EXPECT_FALSE(runtime.isMainThread());
+      done("fresh-" + std::to_string(++providerCalls));
+    };
+  }
+
+  int providerCalls = 0;
+};
+
+TEST_F(TicketAcquisitionTest, ARefusedTokenIsReplacedThreeTimesAtMost) {
+  refuseTickets("server_token_exhausted", 4);
+  verify();
+  EXPECT_THAT(sent(kTicketPath, "server_token"), ElementsAre("first", "fresh-1", "fresh-2", "fresh-3"));
+  EXPECT_THAT(app->calls, ElementsAre("failure server_token_exhausted"));
+  EXPECT_EQ(app->error->attempt(), 4);
+  EXPECT_TRUE(app->error->retryable());
+
+  // The next verification starts from the newest token, with a new allowance.
+  refuseTickets("server_token_invalid");
+  client.verify({});
+  runUntilAnsweredOrShown();
+  EXPECT_THAT(sent(kTicketPath, "server_token"), testing::IsSupersetOf({"fresh-3", "fresh-3", "fresh-4"}));
+  EXPECT_EQ(app->calls.back(), "success");
+}
+
+TEST_F(TicketAcquisitionTest, TheSettingsDecideWhichRefusalsReachTheProvider) {
+  const struct {
+    const char* code;
+    std::optional<std::string> retry;
+    std::optional<std::string> refreshExpired;
+    bool refreshed;
+  } cases[] = {
+      {"server_token_invalid", "auto", {}, true},
+      {"server_token_invalid", {}, "never", false},
+      {"server_token_app_mismatch", {}, {}, true},
+      {"server_token_app_mismatch", "auto", {}, false},
+      {"server_token_binding_mismatch", "never", {}, false},
+      {"server_token_required", {}, "auto", false},
+  };
+  for (const auto& expected : cases) {
+    config.retry = expected.retry;
+    config.refreshExpired = expected.refreshExpired;
+    refuseTickets(expected.code);
+    verify();
+    EXPECT_EQ(app->calls.back(), expected.refreshed ? "success" : std::string("failure ") + expected.code);
+  }
+  EXPECT_EQ(providerCalls, 2);
+}
+
+TEST_F(TicketAcquisitionTest, ASpentTokenIsReplacedAheadOnlyUnderTheAutomaticPolicy) {
+  for (const char* policy : {"manual", "auto"}) {
+    config.refreshExpired = policy;
+    verify();
+    client.verify({});
+    runUntilAnsweredOrShown();
+  }
+  EXPECT_THAT(sent(kTicketPath, "server_token"), ElementsAre("first", "first", "first", "fresh-1"));
+}
+
+TEST_F(TicketAcquisitionTest, AProviderThatMisbehavesIsSurvived) {
+  Completion kept;
+  const auto twice = [](const Completion& done) {
+    done("one");
+    done("two");
+  };
+  const struct {
+    QuorrinTokenProvider provider;
+    const char* outcome;
+    Duration takes;
+  } cases[] = {
+      {[](const Completion&) { throw std::runtime_error("no"); }, "failure server_token_invalid", 0s},
+      {[](const Completion& done) { done(""); }, "failure server_token_invalid", 0s},
+      {[&](const Completion& done) { kept = done; }, "failure server_token_invalid", 10s},
+      {twice, "success", 0s},
+  };
+  config.serverTokenProvider = nullptr;
+  for (const auto& expected : cases) {
+    config.onServerTokenExpired = expected.provider;
+    refuseTickets("server_token_invalid");
+    const Instant start = runtime.now();
+    verify();
+    EXPECT_EQ(app->calls.back(), expected.outcome);
+    EXPECT_EQ(runtime.now() - start, expected.takes);
+  }
+
+  kept("far too late");
+  client.verify({});
+  runUntilAnsweredOrShown();
+  EXPECT_EQ(sent(kTicketPath, "server_token").back(), "one");
+}
+
+TEST_F(TicketAcquisitionTest, ACancelledVerificationsProviderCannotTouchTheNextOnesToken) {
+  Completion kept;
+  config.serverTokenProvider = [&](const Completion& done) { kept = done; };
+  refuseTickets("server_token_invalid");
+  client.initialize(config);
+  client.verify({});
+  runtime.settle();
+
+  client.cancel();
+  client.setServerToken("the app's");
+  kept("stale");
+  runtime.settle();
+  client.verify({});
+  runUntilAnsweredOrShown();
+  EXPECT_THAT(sent(kTicketPath, "server_token"), ElementsAre("first", "the app's"));
+}
+
+TEST_F(TicketAcquisitionTest, ARateLimitIsWaitedOutOnceAndQuietly) {
+  config.retry = "auto";
+  refuseTickets("qps_exceeded", 2, 429,
+                {{"retry_after", 60}, {"reason", "burst"}, {"msg", "See https://a.example"}});
+  client.initialize(config);
+  client.verify({});
+
+  runtime.advance(59s);
+  EXPECT_THAT(app->calls, IsEmpty());
+  EXPECT_TRUE(client.getLastError()->willRetry());
+  EXPECT_EQ(client.getLastError()->message(), "See");
+
+  runtime.advance(1s);
+  ASSERT_THAT(app->calls, ElementsAre("failure qps_exceeded"));
+  const QuorrinError& error = *app->error;
+  EXPECT_EQ(
+      std::tuple(error.attempt(), error.willRetry(), error.retryAfter(), error.reason(), error.errorClass()),
+      std::tuple(2, false, 60, "burst", "rate_limit"));
+}
+
+TEST_F(TicketAcquisitionTest, OnlySomeRateLimitsAreWorthWaitingFor) {
+  const struct {
+    const char* retry;
+    const char* code;
+    int status;
+    Json retryAfter;
+    std::optional<Duration> wait;
+  } cases[] = {
+      {"auto", "", 429, 0, 1s},
+      {"auto", "quota_exceeded", 200, 5, 5s},
+      {"auto", "ip_blocked", 403, 5, {}},
+      {"auto", "qps_exceeded", 429, 61, {}},
+      {"auto", "qps_exceeded", 429, nullptr, {}},
+      {"legacy", "qps_exceeded", 429, 5, {}},
+  };
+  for (const auto& expected : cases) {
+    SCOPED_TRACE(expected.code + expected.retryAfter.dump());
+    config.retry = expected.retry;
+    refuseTickets(expected.code, 1, expected.status, {{"retry_after", expected.retryAfter}});
+    const Instant start = runtime.now();
+    verify();
+    EXPECT_EQ(app->calls.back() == "success", expected.wait.has_value());
+    EXPECT_EQ(runtime.now() - start, expected.wait.value_or(0s));
+  }
+}
+
+}  // namespace
+}  // namespace quorrin
