@@ -9,7 +9,7 @@ namespace quorrin {
 /// limit has passed. The work is never cancelled; it runs to its end, and a late result is dropped.
 template <class T>
 Promise<T> withDeadline(Runtime& runtime, Duration limit, const Promise<T>& work) {
-  const Promise<T> first;
+  Promise<T> first;
   const Timer timer = runtime.background().postAfter(limit, [first] { first.resolve(); });
   work.then([first, timer](const T& result) {
     timer.cancel();
