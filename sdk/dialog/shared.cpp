@@ -1,4 +1,4 @@
-// The dialog's process-wide objects, apart from their classes so that tests link no backend.
+// The dialog's process-wide objects, apart from their classes so that a test needs no display library.
 
 #include "sdk/api/hosts.h"
 #include "sdk/device/device_identity.h"
