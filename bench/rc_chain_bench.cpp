@@ -11,7 +11,7 @@ namespace {
 constexpr int kRounds = 10'000;
 
 /// A whole "rc" challenge against a loop over mbedTLS's one-shot HMAC. The ratio should be 1.7 or more.
-void rcChainAgainstOneShotHmac(benchmark::State& state) {
+void RcChainAgainstOneShotHmac(benchmark::State& state) {
   const std::string request =
       R"({"s":"00ff","n":"000102030405060708090a0b0c0d0e0f","k":)" + std::to_string(kRounds) + "}";
   const auto challenge = [&] {
@@ -33,7 +33,7 @@ void rcChainAgainstOneShotHmac(benchmark::State& state) {
 
   measureRatio(state, challenge, oneShotLoop);
 }
-BENCHMARK(rcChainAgainstOneShotHmac)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(RcChainAgainstOneShotHmac)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 }  // namespace
 }  // namespace quorrin

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <utility>
+#include <vector>
 
 #include "platform/crypto.h"
 #include "platform/runtime.h"
@@ -21,14 +22,14 @@ constexpr Sha256State kInitialState{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff5
 /// the next nonce costs a changed digit and one compression, or two where the padding spills over.
 class Candidate {
  public:
-  explicit Candidate(std::string_view prefix) : prefixSize_(prefix.size()) {
+  Candidate(std::string_view prefix, char firstNonce) : prefixSize_(prefix.size()) {
     for (; prefix.size() >= kBlockSize; prefix.remove_prefix(kBlockSize)) {
       std::ranges::copy(prefix.substr(0, kBlockSize), tail_[0].begin());
       midstate_ = crypto::sha256Compress(midstate_, tail_[0]);
     }
     std::ranges::copy(prefix, tail_[0].begin());
     nonceStart_ = prefix.size();
-    layOut("0");
+    layOut({&firstNonce, 1});
   }
 
   Sha256State digest() const {
@@ -36,12 +37,13 @@ class Candidate {
     return spillsOver_ ? crypto::sha256Compress(state, tail_[1]) : state;
   }
 
-  void advance() {
-    for (std::size_t at = nonceEnd_; at-- > nonceStart_;) {
+  void advanceByTen() {
+    const std::size_t last = nonceEnd_ - 1;
+    for (std::size_t at = last; at-- > nonceStart_;) {
       if (++byte(at) <= '9') return;
       byte(at) = '0';
     }
-    layOut("1" + std::string(nonceEnd_ - nonceStart_, '0'));
+    layOut("1" + std::string(last - nonceStart_, '0') + static_cast<char>(byte(last)));
   }
 
  private:
@@ -90,11 +92,16 @@ Promise<std::optional<std::string>> QuorrinPowSolver::solve(std::string prefix, 
 }
 
 std::optional<std::string> QuorrinPowSolver::search(std::string_view prefix, std::int64_t bits) const {
-  Candidate candidate(prefix);
+  // One candidate for each last digit. A processor must wait to read a block in which a byte has just
+  // changed; taken in turn, their hashes overlap instead.
+  std::vector<Candidate> candidates;
+  for (const char digit : std::string_view("0123456789")) candidates.emplace_back(prefix, digit);
+
   for (std::uint64_t nonce = 0; nonce < maxIterations_ && !isCancelled_.load(std::memory_order_relaxed);
        ++nonce) {
+    Candidate& candidate = candidates[nonce % 10];
     if (leadingZeroBits(candidate.digest()) >= bits) return std::to_string(nonce);
-    candidate.advance();
+    candidate.advanceByTen();
   }
   return std::nullopt;
 }
