@@ -122,7 +122,7 @@ void startPathMonitor(std::function<void(const NetworkPath&)> onChange) {
     const Owned<GMainContext, g_main_context_unref> context(g_main_context_new());
     g_main_context_push_thread_default(context.get());
     const auto monitor = newNetworkMonitor();
-    // Nothing but the monitor wakes this context, so each turn is a change of the routes or their cost.
+    // Nothing but the monitor wakes this context, so any turn may bring other routes or costs.
     while (monitor) {
       runGuarded([&] { onChange(currentPath(monitor.get())); });
       g_main_context_iteration(context.get(), TRUE);
