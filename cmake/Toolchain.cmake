@@ -21,4 +21,8 @@ set(QUORRIN_SANITIZERS "" CACHE STRING "Sanitizers to build with, as -fsanitize 
 if(QUORRIN_SANITIZERS)
   add_compile_options(-fsanitize=${QUORRIN_SANITIZERS} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${QUORRIN_SANITIZERS})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 15)
+    # clang 14 cannot assemble a coroutine that carries this check.
+    add_compile_options(-fno-sanitize=function)
+  endif()
 endif()

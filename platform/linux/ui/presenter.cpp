@@ -20,7 +20,8 @@ class WindowPresenter final : public Presenter {
     const OwnedObject<GtkWindow> window(static_cast<GtkWindow*>(g_weak_ref_get(&window_)));
     // A destroyed window lingers while anyone holds it, but GTK no longer lists it.
     const Owned<GList, g_list_free> windows(gtk_window_list_toplevels());
-    return g_list_find(windows.get(), window.get()) ? window.get() : nullptr;
+    const GList* const listed = g_list_find(windows.get(), window.get());
+    return listed ? static_cast<GtkWindow*>(listed->data) : nullptr;
   }
 
  private:
