@@ -1,6 +1,7 @@
 // The stand-in's one challenge: drag a handle along its track into a ring.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "testing/service/signing.h"
@@ -20,6 +21,10 @@ inline constexpr int kCardHeight = 200;
 inline constexpr Point kHandle = {48, 116};
 inline constexpr Point kTarget = {248, 116};
 inline constexpr Point kCloseButton = {308, 34};
+
+/// A spot of the resting handle, beside its arrow, and its colour as 0xRRGGBB in the light theme.
+inline constexpr Point kHandleRim = {kHandle.x, kHandle.y - 14};
+inline constexpr std::uint32_t kHandleColor = 0x4361ee;
 
 /// How far beside the target the handle may be let go.
 inline constexpr int kTolerance = 10;

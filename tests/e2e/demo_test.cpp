@@ -77,7 +77,6 @@ TEST(DemoTest, BadOptionsAreRefused) {
 TEST(DemoTest, TheSliderCanBeSolvedInBothDialogScenarios) {
   namespace slider = standin::slider;
   VirtualDisplay& display = VirtualDisplay::shared();
-  constexpr std::uint32_t kAccent = 0x4361ee;
   // The login window, and so the card, is in the middle of the screen.
   const auto onScreen = [](slider::Point point) {
     return VirtualDisplay::Point{(VirtualDisplay::kWidth - slider::kCardWidth) / 2 + point.x,
@@ -89,7 +88,7 @@ TEST(DemoTest, TheSliderCanBeSolvedInBothDialogScenarios) {
     Program demo(std::string(QUORRIN_DEMO " --json --theme light --scenario ") + scenario);
     ASSERT_EQ(Json::parse(demo.readLine().value()).at("event"), "ready");
     const auto handleShows = [&] {
-      return display.pixel(onScreen({slider::kHandle.x, slider::kHandle.y - 14})) == kAccent;
+      return display.pixel(onScreen(slider::kHandleRim)) == slider::kHandleColor;
     };
     while (!handleShows()) std::this_thread::sleep_for(10ms);
 
