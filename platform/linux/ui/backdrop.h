@@ -11,7 +11,7 @@ namespace quorrin {
 /// screen as it was before the dialog, and on it the app's window as that goes on drawing itself.
 class Backdrop {
  public:
-  /// `parent` is a mapped window or null, and must outlive this. `canvas` is redrawn whenever it changes.
+  /// `parent` is a mapped window or null. `canvas` is redrawn whenever the picture changes.
   Backdrop(GtkWindow* parent, GtkWidget* canvas);
 
   /// `cairo` is in the screen's coordinates.

@@ -75,6 +75,9 @@ void LinuxDialogWindow::setUpLayers() {
   gtk_container_add(GTK_CONTAINER(overlay), mask_.get());
   gtk_overlay_add_overlay(overlay, card_.get());
   gtk_box_pack_start(GTK_BOX(card_.get()), webView_.widget(), TRUE, TRUE, 0);
+  // The same to the eye as a clear background, which WebKit draws black and never wipes.
+  const GdkRGBA beneathPage = toGdk(layout_.cardColor);
+  webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(webView_.widget()), &beneathPage);
   gtk_widget_set_can_focus(webView_.widget(), FALSE);
   // The card too: WebKit slows the timers of a view that is not mapped, and stops its animation frames.
   gtk_widget_show_all(overlay_.get());

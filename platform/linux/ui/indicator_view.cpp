@@ -82,8 +82,7 @@ void IndicatorView::hide() {
 
 /// Themes show a spinner only while it is active, so one that stands still is active without its animation.
 void IndicatorView::styleSpinner(bool animated) {
-  const auto& [red, green, blue, alpha] = indicator_.color;
-  const GdkRGBA color{red, green, blue, alpha};
+  const GdkRGBA color = toGdk(indicator_.color);
   const OwnedText colorText(gdk_rgba_to_string(&color));
   const auto css = std::string("* { color: ") + colorText.get() + (animated ? "; }" : "; animation: none; }");
 

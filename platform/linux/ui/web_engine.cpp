@@ -110,9 +110,6 @@ OwnedWidget WebEngine::makeView(WebKitWebView* related) {
                                      "website-policies", policies_.get(),           //
                                      "user-content-manager", content.get(), nullptr));
 
-  constexpr GdkRGBA kClear{};
-  webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(view.get()), &kClear);
-
   for (const char* request : kRefusedRequests)
     g_signal_connect(view.get(), request, G_CALLBACK(refuse), nullptr);
   g_signal_connect(view.get(), "run-file-chooser", G_CALLBACK(refuseFileChooser), nullptr);

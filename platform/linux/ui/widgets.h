@@ -19,6 +19,7 @@ OwnedWidget ownWidget(gpointer newWidget);
 using OwnedSurface = Owned<cairo_surface_t, cairo_surface_destroy>;
 using OwnedCairo = Owned<cairo_t, cairo_destroy>;
 
+inline GdkRGBA toGdk(const Color& color) { return {color.red, color.green, color.blue, color.alpha}; }
 void setColor(cairo_t* cairo, const Color& color);
 
 /// Takes a step in every frame of a widget that is on screen.

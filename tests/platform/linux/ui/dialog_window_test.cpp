@@ -77,6 +77,25 @@ TEST_F(DialogWindowTest, WithoutAParentItCoversTheScreen) {
   EXPECT_TRUE(waitForPixel({0, 0}, AppWindow::kDimmedColor));
 }
 
+TEST_F(DialogWindowTest, TheMaskLeavesOutAShadowThatTheAppDrawsAroundItself) {
+  const AppWindow app;
+  gdk_window_set_shadow_width(gtk_widget_get_window(GTK_WIDGET(app.window())), 20, 10, 30, 40);
+  open(app.window());
+  EXPECT_TRUE(waitForPixel(app.fromCentre(-300, -250), AppWindow::kDimmedColor));
+  EXPECT_TRUE(waitForPixel(app.fromCentre(309, 239), AppWindow::kDimmedColor));
+  EXPECT_TRUE(waitForPixel(app.fromCentre(-301, 0), AppWindow::kColor));
+  EXPECT_TRUE(waitForPixel(app.fromCentre(0, 240), AppWindow::kColor));
+}
+
+TEST_F(DialogWindowTest, TheCardsColourShowsWhereThePageIsClear) {
+  const AppWindow app;
+  layout.cardColor = {0, 0, 1};
+  showRedCard(app.window());
+  ASSERT_TRUE(waitForPixel(app.fromCentre(0, 0), kRed));
+  dialog->webView().evaluate("document.body.style.background = 'transparent'");
+  EXPECT_TRUE(waitForPixel(app.fromCentre(0, 0), 0x0000ff));
+}
+
 TEST_F(DialogWindowTest, AHiddenCardsPageRunsAtItsSizeButIsNeitherSeenNorPressed) {
   const AppWindow app;
   open(app.window());
