@@ -112,10 +112,10 @@ TEST_P(EitherPage, TheSliderGivesATokenUnderTheDevicesSignatureAndItsTouchesAreC
 TEST_P(EitherPage, WithoutABundleTheHostedPageComesFromTheFirstHostThatAnswers) {
   config.useLocalHtml = GetParam();
   service.configure({.interaction = Interaction::atOnce, .bundle = std::nullopt});
-  server.setFault(settings::kApiHosts[0], standin::Fault::refuse);
+  server.setFault(settings::kApiHosts[0], standin::Fault::drop, standin::kHostedPagePath);
   verify();
   ASSERT_NO_FATAL_FAILURE(solveSlider());
-  EXPECT_NE(service.arrivals(standin::kHostedPagePath).back().request.host, settings::kApiHosts[0]);
+  EXPECT_EQ(service.arrivals(standin::kHostedPagePath).back().request.host, settings::kApiHosts[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(, EitherPage, testing::Bool(),
