@@ -10,6 +10,11 @@ namespace {
 /// By default the number follows that of the running transfers, which is mostly one.
 constexpr long kKeptConnections = 16;
 
+/// A multi handle that has failed cannot be used again.
+void require(CURLMcode result) {
+  if (result != CURLM_OK) throw std::runtime_error(curl_multi_strerror(result));
+}
+
 }  // namespace
 
 CurlDriver::CurlDriver(std::string proxy, const std::string& trustedCertificate) {
@@ -33,13 +38,13 @@ void CurlDriver::takeTurn() {
   cancelUnwanted();
 
   int count = 0;
-  if (curl_multi_perform(multi_.get(), &count) != CURLM_OK) throw std::runtime_error("libcurl failed");
+  require(curl_multi_perform(multi_.get(), &count));
   while (const CURLMsg* message = curl_multi_info_read(multi_.get(), &count)) {
     if (message->msg == CURLMSG_DONE) finish(message->easy_handle, message->data.result);
   }
 
   // libcurl cuts the wait short for its own time limits.
-  curl_multi_poll(multi_.get(), nullptr, 0, INT_MAX, nullptr);
+  require(curl_multi_poll(multi_.get(), nullptr, 0, INT_MAX, nullptr));
 }
 
 void CurlDriver::wake() { curl_multi_wakeup(multi_.get()); }

@@ -31,6 +31,7 @@ class CurlDriver {
   /// Takes the request out of `pending`.
   void start(PendingRequest& pending);
   /// Takes every transfer as far as it can go, then sleeps until one has more to do or `wake` is called.
+  /// Throws when libcurl itself fails.
   void takeTurn();
   void wake();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <stop_token>
 #include <utility>
 
 #include "platform/transport_error.h"
@@ -60,7 +61,8 @@ struct FailoverRunner::Run {
   std::exception_ptr lastError;
 };
 
-/// A run is cancelled before its successor starts, so under the lock it cannot write after that one has.
+/// Writes one of the guarded fields, or ends the run if it has been cancelled. That happens before its
+/// successor starts, so checking under the lock keeps it from writing over what that one wrote.
 template <class Field, class Value>
 void FailoverRunner::remember(const Run& run, Field& field, const Value& value) {
   const std::lock_guard lock(mutex_);

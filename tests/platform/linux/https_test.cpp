@@ -281,16 +281,17 @@ TEST_F(Https, TheProxyVariablesCountUnlessAProxyIsNamed) {
 }
 
 [[noreturn]] void exitDuringTransfers() {
-  auto& service = *new standin::Service;
-  auto& server = *new standin::Server(service);
+  static auto& service = *new standin::Service;
+  static auto& server = *new standin::Server(service);
+  // Registered first, so it runs last: the transfers are still stalled when the backend's handler runs.
+  std::atexit([] { delete &server; });
   setHostOptions({.proxy = server.proxyUrl(), .trustedCertificate = server.certificatePath()});
   server.setFault(kHost, Fault::stallAnswer);
   server.setFault(kOtherHost, Fault::stallHandshake);
 
   start(systemHttp(), post(kHost));
   start(systemHttp(), post(kOtherHost));
-  waitUntil([&] { return !service.arrivals().empty() && server.tunnels(kOtherHost) > 0; });
-  std::remove(server.certificatePath().c_str());
+  waitUntil([] { return !service.arrivals().empty() && server.tunnels(kOtherHost) > 0; });
   std::exit(0);
 }
 
