@@ -12,7 +12,21 @@ namespace {
 
 using OwnedSecret = Owned<SecretValue, secret_value_unref>;
 
+constexpr const char* kBusName = "org.freedesktop.DBus";
+
 constexpr SecretSession::Method kPing{"org.freedesktop.DBus.Peer", "Ping", "()"};
+
+/// GLib would say "Hello" to the bus by itself, but in a call that cannot be cancelled.
+OwnedObject<GDBusConnection> joinBus(const std::string& address, GCancellable* cancel) {
+  OwnedObject<GDBusConnection> bus(g_dbus_connection_new_for_address_sync(
+      address.c_str(), G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT, nullptr, cancel, nullptr));
+  if (!bus) return nullptr;
+
+  const OwnedVariant welcome(g_dbus_connection_call_sync(bus.get(), kBusName, "/org/freedesktop/DBus",
+                                                         kBusName, "Hello", nullptr, nullptr,
+                                                         G_DBUS_CALL_FLAGS_NONE, -1, cancel, nullptr));
+  return welcome ? std::move(bus) : nullptr;
+}
 
 /// libsecret's constructor asks for the shared connection, whatever connection it was given.
 GObject* constructOnGivenConnection(GType type, guint count, GObjectConstructParam* properties) {
@@ -44,10 +58,7 @@ std::unique_ptr<SecretSession> SecretSession::open(const std::string& busAddress
 }
 
 void SecretSession::connect(const std::string& busAddress, GCancellable* cancel) {
-  constexpr auto kAsBusClient = static_cast<GDBusConnectionFlags>(
-      G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
-  bus_.reset(
-      g_dbus_connection_new_for_address_sync(busAddress.c_str(), kAsBusClient, nullptr, cancel, nullptr));
+  bus_ = joinBus(busAddress, cancel);
   if (!bus_) return;
 
   service_.reset(static_cast<SecretService*>(

@@ -1,12 +1,14 @@
 #include "platform/keychain.h"
 
-#include <glib.h>
+#include <gio/gio.h>
 #include <gmock/gmock.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <thread>
 
+#include "platform/linux/glib_owned.h"
 #include "platform/linux/secret_store.h"
 #include "sdk/device/device_wire.h"
 #include "testing/private_keyring.h"
@@ -147,6 +149,27 @@ TEST(SecretServiceTest, GivesUpOnAKeyringOrABusThatNeverAnswers) {
   expectEverythingFails(*keychain);
   keyring.freezeBus();
   expectEverythingFails(*keychain);
+}
+
+TEST(SecretServiceTest, GivesUpOnABusThatFallsSilentOnceItHasLetUsIn) {
+  const TemporaryFolder folder;
+  const std::string path = folder.path() / "bus";
+  const OwnedObject<GSocketAddress> address(g_unix_socket_address_new(path.c_str()));
+  const OwnedObject<GSocket> bus(
+      g_socket_new(G_SOCKET_FAMILY_UNIX, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT, nullptr));
+  ASSERT_TRUE(g_socket_bind(bus.get(), address.get(), false, nullptr) && g_socket_listen(bus.get(), nullptr));
+
+  const auto keychain = keychainIn(secretService("unix:path=" + path, "app", 500ms));
+  auto status = std::async(std::launch::async, [&] { return keychain->readItem("service", "any").status; });
+
+  // The bus's whole side of the authentication. Only a very busy machine has hung up before it.
+  const std::string welcome = "REJECTED EXTERNAL\r\nOK " + std::string(32, 'a') + "\r\nAGREE_UNIX_FD\r\n";
+  g_socket_set_timeout(bus.get(), 5);
+  const OwnedObject<GSocket> client(g_socket_accept(bus.get(), nullptr, nullptr));
+  if (client) g_socket_send(client.get(), welcome.data(), welcome.size(), nullptr, nullptr);
+
+  EXPECT_EQ(status.wait_for(20s), std::future_status::ready) << "GLib itself waits for 25 s";
+  EXPECT_EQ(status.get(), failed);
 }
 
 TEST(SecretServiceTest, LosingTheBusNeitherEndsTheAppNorReachesItsMainLoop) {
