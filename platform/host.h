@@ -47,6 +47,7 @@ class Host {
 
   virtual AppIdentity app() const = 0;
   virtual SystemIdentity system() const = 0;
+  /// May touch the disk: keep it off the main thread.
   virtual ResourceFolders resourceFolders() const = 0;
 
   /// The user's language tags, best first.
@@ -54,6 +55,7 @@ class Host {
   /// An environment variable that is set and not empty.
   virtual std::optional<std::string> environment(const char* name) const = 0;
   /// An upper-case UUID that stays the same for this app on this device, and tells nothing about either.
+  /// May touch the disk: keep it off the main thread.
   virtual std::optional<std::string> vendorId() const = 0;
 
   /// Writes one line to standard output.

@@ -85,10 +85,11 @@ class LinuxHost final : public Host {
   SystemIdentity system() const override { return system_; }
 
   ResourceFolders resourceFolders() const override {
+    static const auto& library = *new fs::path(libraryDataFolder());
     const fs::path app = executablePath().parent_path();
     return {.app = app,
             .appPlugIns = app.empty() ? app : app / "PlugIns",
-            .library = libraryDataFolder_,
+            .library = library,
             .moduleName = moduleName()};
   }
 
@@ -113,7 +114,10 @@ class LinuxHost final : public Host {
     return value && *value ? std::optional(validUtf8(value)) : std::nullopt;
   }
 
-  std::optional<std::string> vendorId() const override { return vendorId_; }
+  std::optional<std::string> vendorId() const override {
+    static const auto& id = *new std::optional<std::string>(deriveVendorId(app_.id));
+    return id;
+  }
 
   void print(std::string_view line) override {
     const std::string text = std::string(line) + '\n';
@@ -132,8 +136,6 @@ class LinuxHost final : public Host {
   const AppIdentity app_{validUtf8(hostOptions().appId), validUtf8(hostOptions().appName),
                          validUtf8(hostOptions().appVersion), validUtf8(hostOptions().appBuild)};
   const SystemIdentity system_ = readSystemIdentity();
-  const fs::path libraryDataFolder_ = libraryDataFolder();
-  const std::optional<std::string> vendorId_ = deriveVendorId(app_.id);
 };
 
 }  // namespace
