@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "testing/service/server.h"
@@ -108,7 +111,7 @@ class DemoAgainstAServiceTest : public testing::Test {
  protected:
   std::string options() const {
     return "--proxy " + server.proxyUrl() + " --trust " + server.certificatePath() + " --state-dir " +
-           state.path().string();
+           stateDirectory.string();
   }
 
   /// On a busy machine the first request may go out before the device key and the slower signals are
@@ -121,7 +124,9 @@ class DemoAgainstAServiceTest : public testing::Test {
 
   standin::Service service;
   standin::Server server{service};
-  TemporaryFolder state;
+  TemporaryFolder home;
+  /// Neither it nor its parent is there yet.
+  const std::filesystem::path stateDirectory = home.path() / "shop" / "state";
 };
 
 TEST_F(DemoAgainstAServiceTest, ProvesItselfWithOneKeyForEachAppKeyAcrossRestarts) {
@@ -137,6 +142,23 @@ TEST_F(DemoAgainstAServiceTest, ProvesItselfWithOneKeyForEachAppKeyAcrossRestart
   EXPECT_EQ(restarted.at("device_id"), first.at("device_id"));
   EXPECT_EQ(restarted.at("device").at("dk"), first.at("device").at("dk"));
   EXPECT_NE(otherApp.at("device").at("dk"), first.at("device").at("dk"));
+}
+
+TEST_F(DemoAgainstAServiceTest, MakesItsStateDirectoryForItsOwnerOnly) {
+  using std::filesystem::perms;
+  const mode_t mask = umask(0);
+  EXPECT_TRUE(lastTicketRequest(kWithoutDisplay).contains("device"));
+  umask(mask);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path())) {
+    EXPECT_EQ(entry.status().permissions() & ~perms::owner_all, perms::none) << entry;
+  }
+}
+
+TEST_F(DemoAgainstAServiceTest, PassesWithoutADeviceKeyWhenItsStateDirectoryCannotBeMade) {
+  std::ofstream(stateDirectory.parent_path()) << "a file is in the way";
+  const Json request = lastTicketRequest(kWithoutDisplay);
+  EXPECT_FALSE(request.contains("device"));
+  EXPECT_EQ(request.at("device_id"), service.arrivals(standin::kTicketPath).front().body.at("device_id"));
 }
 
 TEST_F(DemoAgainstAServiceTest, SendsThisMachinesSignalsWithAndWithoutADisplay) {
