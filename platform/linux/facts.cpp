@@ -17,8 +17,9 @@ namespace {
 Hardware readHardware() {
   const MachineFiles files;
   Hardware hardware{.model = files.model(), .board = files.board(), .processor = files.processor()};
-  if (const long count = sysconf(_SC_NPROCESSORS_CONF); count > 0)
+  if (const long count = sysconf(_SC_NPROCESSORS_CONF); count > 0) {
     hardware.processorCount = static_cast<int>(count);
+  }
   if (const long pages = sysconf(_SC_PHYS_PAGES); pages > 0) {
     hardware.memoryBytes = static_cast<std::uint64_t>(pages) * sysconf(_SC_PAGESIZE);
   }

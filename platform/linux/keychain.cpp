@@ -63,8 +63,9 @@ class StoredKeychain final : public Keychain {
 
 /// A missing keyring is no reason to use files: the device would have two identities by turns.
 std::unique_ptr<SecretStore> storeFor(const QuorrinHostOptions& options) {
-  if (options.stateDirectory.empty())
+  if (options.stateDirectory.empty()) {
     return secretService(sessionBusAddress(), options.appId, kSecretServiceLimit);
+  }
   return secretFiles(std::filesystem::path(options.stateDirectory) / "keychain");
 }
 

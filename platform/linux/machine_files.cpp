@@ -44,8 +44,9 @@ std::optional<std::string> labelled(const fs::path& file, std::string_view label
 
 std::optional<unsigned> number(std::string_view text, int base = 10) {
   unsigned value = 0;
-  if (std::from_chars(text.data(), text.data() + text.size(), value, base).ec != std::errc())
+  if (std::from_chars(text.data(), text.data() + text.size(), value, base).ec != std::errc()) {
     return std::nullopt;
+  }
   return value;
 }
 

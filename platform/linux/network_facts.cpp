@@ -44,8 +44,9 @@ std::optional<IfEntry> entryFor(const ifaddrs& item) {
     case AF_PACKET: {
       const auto& link = *reinterpret_cast<const sockaddr_ll*>(item.ifa_addr);
       entry.family = IfEntry::Family::link;
-      if (link.sll_halen <= sizeof(link.sll_addr))
+      if (link.sll_halen <= sizeof(link.sll_addr)) {
         entry.mac.assign(link.sll_addr, link.sll_addr + link.sll_halen);
+      }
       entry.isWireless = MachineFiles().isWireless(item.ifa_name);
       return entry;
     }

@@ -134,8 +134,9 @@ class SecretServiceStore final : public SecretStore {
         systemRuntime().background().postAfter(limit_, [cancel] { g_cancellable_cancel(cancel.get()); });
 
     const std::lock_guard lock(mutex_);
-    if (!session_ || !session_->isAlive(cancel.get()))
+    if (!session_ || !session_->isAlive(cancel.get())) {
       session_ = SecretSession::open(busAddress_, cancel.get());
+    }
 
     Result result{};
     if (session_) {

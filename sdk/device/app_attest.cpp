@@ -178,8 +178,9 @@ void QuorrinAppAttest::gatherDeviceCheckToken(const std::shared_ptr<Box>& box) {
     box->put(&QuorrinAttestObjects::deviceCheckToken, *cached);
   } else if (service_.supportsDeviceCheck()) {
     service_.generateToken().then([this, box](const std::optional<Bytes>& token) {
-      if (token && !box->put(&QuorrinAttestObjects::deviceCheckToken, encodeBase64(*token)))
+      if (token && !box->put(&QuorrinAttestObjects::deviceCheckToken, encodeBase64(*token))) {
         cacheToken(*token);
+      }
     });
   }
 }

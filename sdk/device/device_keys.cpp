@@ -56,8 +56,9 @@ bool QuorrinDeviceIdentity::storeState(Scope& scope) {
 }
 
 QuorrinKeychainDeviceKey::Lookup QuorrinDeviceIdentity::keyForTag(const std::string& tag) {
-  if (const auto cached = keys_.find(tag); cached != keys_.end())
+  if (const auto cached = keys_.find(tag); cached != keys_.end()) {
     return {KeychainStatus::found, cached->second};
+  }
 
   auto lookup = Key::lookup(keychain_, tag);
   if (lookup.value) keys_.emplace(tag, *lookup.value);

@@ -41,8 +41,9 @@ std::optional<TicketDevice> TicketDevice::parse(JsonView value) {
 
   TicketDevice device;
   if (auto did = value.text("did"); did && isDeviceId(*did)) device.did = std::move(did);
-  if (auto dn = value.nonEmptyText("dn"); dn && characterCount(*dn) <= kMaxNonceLength)
+  if (auto dn = value.nonEmptyText("dn"); dn && characterCount(*dn) <= kMaxNonceLength) {
     device.dn = std::move(dn);
+  }
   device.reattest = value.boolean("reattest").value_or(value.integer("reattest").value_or(0) != 0);
   return device;
 }

@@ -63,7 +63,7 @@ std::optional<Bytes> spkiFromRawPoint(ByteView point);
 /// The local ids that say something, each hashed with the app key so that no two apps share a value.
 Json auxIds(std::string_view appKey, const std::map<std::string, std::string>& localIds);
 
-/// Reads a whole bridge message. Nothing unless it is a well-formed "device_sign", which gets no reply.
+/// Reads a whole bridge message. Only a well-formed "device_sign" gives a request, and so gets a reply.
 std::optional<SignRequest> parseDeviceSign(JsonView message);
 /// The script that hands the page its signature, or null. Empty when it cannot be written.
 std::string signResultScript(std::string_view id, const std::optional<DeviceSignature>& signature);

@@ -1,5 +1,7 @@
 #include "sdk/signals/collect_manifest.h"
 
+#include <quorrin/config.h>
+
 #include <algorithm>
 
 #include "sdk/support/json.h"
@@ -52,7 +54,8 @@ std::optional<Item> readItem(JsonView element) {
 std::optional<QuorrinCollectManifest> QuorrinCollectManifest::parse(std::string_view text) {
   const auto json = parseJson(text);
   const JsonView root(json);
-  if (root.integer("format") != kFormat || root.text("platform") != kSignalsPlatform) return std::nullopt;
+  if (root.integer("format") != kFormat || root.text("platform") != QuorrinConfig::platform)
+    return std::nullopt;
 
   const auto version = root.integer("v");
   const auto hash = shortText(root["hash"], kMaxHashLength);

@@ -11,9 +11,6 @@
 
 namespace quorrin {
 
-/// What the service calls this SDK's platform, on whatever system it runs.
-inline constexpr std::string_view kSignalsPlatform = "ios";
-
 /// The service's word on which signals to collect, and in which tier.
 struct QuorrinCollectManifest {
   struct Item {

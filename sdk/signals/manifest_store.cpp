@@ -28,8 +28,9 @@ Opened openEnvelope(JsonView envelope) {
   const auto text = envelope.text("manifest");
   const auto signature = envelope.text("sig");
   const auto keyId = envelope.text("kid");
-  if (!text || !signature || !keyId || characterCount(*text) > kMaxManifestLength)
+  if (!text || !signature || !keyId || characterCount(*text) > kMaxManifestLength) {
     return {Outcome::malformed};
+  }
 
   const auto key = std::ranges::find(settings::kManifestKeys, *keyId, &settings::TrustedKey::id);
   if (key == settings::kManifestKeys.end()) return {Outcome::unknownKey};

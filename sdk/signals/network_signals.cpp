@@ -14,6 +14,8 @@ namespace {
 
 using Family = IfEntry::Family;
 
+/// No list of the "net" section is longer.
+constexpr std::size_t kMaxNetworkItems = 16;
 constexpr std::array kVpnPrefixes{"utun", "ppp", "tun", "tap"};
 constexpr std::size_t kMacSize = 6;
 constexpr std::size_t kOuiTextSize = 8;

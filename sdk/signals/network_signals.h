@@ -11,9 +11,6 @@ namespace quorrin {
 
 using Interfaces = std::span<const IfEntry>;
 
-/// No list of the "net" section is longer.
-inline constexpr std::size_t kMaxNetworkItems = 16;
-
 /// Whether an interface of this name is the kind that a VPN adds.
 bool isVpnName(std::string_view name);
 /// These two count only interfaces that are up and have an address beyond their link.

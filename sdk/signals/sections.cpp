@@ -1,5 +1,7 @@
 #include "sdk/signals/sections.h"
 
+#include <quorrin/config.h>
+
 #include <algorithm>
 
 #include "sdk/device/app_attest.h"
@@ -107,7 +109,7 @@ Json attest(Pass& pass) {
 }
 
 constexpr SignalKey kKeys[] = {
-    {"device.platform", [](Pass&) { return Json(kSignalsPlatform); }},
+    {"device.platform", [](Pass&) { return Json(QuorrinConfig::platform); }},
     {"device.arch", [](Pass&) { return Json(kSignalsArch); }},
     {"device.manufacturer", [](Pass&) { return Json(kSignalsManufacturer); }},
     {"device.simulator", [](Pass&) { return Json(true); }},

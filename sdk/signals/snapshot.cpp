@@ -56,8 +56,9 @@ QuorrinSignalSnapshot QuorrinSignalSnapshot::take(const QuorrinCollectPlan& plan
 
 Json signalsDictionary(const QuorrinCollectPlan& plan, SignalPass& pass, const QuorrinSignalSnapshot* best) {
   Json signals{{"v", 1}, {"src", "native"}};
-  for (const char* section : {"device", "screen", "env", "net", "battery", "app"})
+  for (const char* section : {"device", "screen", "env", "net", "battery", "app"}) {
     signals[section] = Json::object();
+  }
 
   Json& env = signals["env"];
   env["collect_v"] = plan.version();
@@ -70,8 +71,9 @@ Json signalsDictionary(const QuorrinCollectPlan& plan, SignalPass& pass, const Q
     signals[key.section()][key.name()] = std::move(*value);
   }
   limitNics(signals["net"], plan);
-  if (const auto traits = pass.probes.hostTraits.cached())
+  if (const auto traits = pass.probes.hostTraits.cached()) {
     traits->addTraits(signals["device"], env, pass.facts);
+  }
   return signals;
 }
 
