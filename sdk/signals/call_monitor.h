@@ -15,14 +15,16 @@ class QuorrinCallMonitor {
   void start(Facts& facts) {
     facts.watchCalls([this](const std::vector<PhoneCall>& calls) {
       active_ = !std::ranges::all_of(calls, &PhoneCall::hasEnded);
+      known_ = true;
     });
   }
 
   /// Nothing until the system has told.
-  std::optional<bool> active() const { return active_; }
+  std::optional<bool> active() const { return known_ ? std::optional<bool>(active_) : std::nullopt; }
 
  private:
-  std::atomic<std::optional<bool>> active_;
+  std::atomic<bool> active_ = false;
+  std::atomic<bool> known_ = false;
 };
 
 }  // namespace quorrin
