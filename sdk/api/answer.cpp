@@ -38,8 +38,9 @@ void maskSecrets(Json& value) {
   }
 }
 
-/// In broken JSON there is no telling where a value ends.
+/// In broken JSON there is no telling where a value ends, nor which key an escaped letter spells.
 std::string cutAtFirstSecret(std::string text) {
+  text.resize(std::min(text.find("\\u00"), text.size()));
   for (const std::string_view key : kSecretKeys) {
     const std::string quoted = fmt::format("\"{}\"", key);
     if (const auto at = text.find(quoted); at != std::string::npos) {

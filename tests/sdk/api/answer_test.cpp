@@ -82,11 +82,12 @@ TEST(Answer, TheLogShowsNoKeyAndNoToken) {
   const DebugLog log(host, true, "");
   logBody(log, "a", R"({"data":{"ek":{"x":1},"list":[{"pass_token":"s"}],"\u0074oken":5,"ttl":"token"}})");
   logBody(log, "b", R"({"ticket":"t","token" : "s","ephemeral_key":"cut sho)");
-  logBody(log, "c", "\xff is no text");
+  logBody(log, "c", R"({"ttl":1,"e\u006b":"s",)");
+  logBody(log, "d", "\xff is no text");
   EXPECT_THAT(host.printed,
               testing::ElementsAre(
                   R"(a: {"data":{"ek":"***","list":[{"pass_token":"***"}],"token":"***","ttl":"token"}})",
-                  R"(b: {"ticket":"t","token":"***")"));
+                  R"(b: {"ticket":"t","token":"***")", R"(c: {"ttl":1,"e)"));
 }
 
 }  // namespace
