@@ -41,6 +41,8 @@ void ThreadPool::serve() {
     --busy_;
     workEnded_.notify_all();
   }
+  // A thread that ends calls into OpenSSL, which an exiting process may be taking down: it stays instead.
+  workArrived_.wait(lock, [this] { return !stopped_; });
   --threads_;
 }
 
