@@ -265,6 +265,12 @@ TEST_F(Https, AnAnswerBeyondTheLimitIsAnError) {
   EXPECT_THAT(send({.url = url(kHost), .maxAnswerSize = 100}), IsAnswer(200));
   EXPECT_THAT(send({.url = url(kHost), .maxAnswerSize = 99}), IsFailure(Code::answerTooLarge, true));
 
+  standin::Response padded;
+  for (int index = 0; index < 100; ++index)
+    padded.headers.emplace("X-" + std::to_string(index), Bytes(3000, 'x'));
+  service.respondWith("/", padded);
+  EXPECT_THAT(send(post()), IsFailure(Code::answerTooLarge, true));
+
   service.respondWith("/", {200, {}, Bytes((32 << 20) + 1, 'x')});
   EXPECT_THAT(send(post()), IsFailure(Code::answerTooLarge, true));
 }

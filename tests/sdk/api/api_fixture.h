@@ -75,9 +75,10 @@ class ApiTest : public testing::Test, protected FakeWorld {
     manifests.ingest(Json{{"collect", standin::signCollectManifest(manifestAllowing(signal))}},
                      runtime.wallTime());
   }
-  static std::string manifestAllowing(const char* signal) {
+  static std::string manifestAllowing(const char* signal, int version = 5) {
     const Json item = {{"id", signal}, {"tier", "best"}};
-    return Json{{"format", 2}, {"platform", "ios"}, {"v", 5}, {"hash", "abc"}, {"items", Json::array({item})}}
+    return Json{
+        {"format", 2}, {"platform", "ios"}, {"v", version}, {"hash", "abc"}, {"items", Json::array({item})}}
         .dump();
   }
 

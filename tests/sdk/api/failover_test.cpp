@@ -129,6 +129,16 @@ TEST_F(Failover, NoTimeoutSettingLetsARunOutlastItsBudget) {
   }
 }
 
+TEST_F(Failover, NativeVerifyGivesUpAfterFifteenSeconds) {
+  const auto ticket = createTicket();
+  config.timeout = 0;
+  QuorrinApi patient(config, apiServices());
+  always(Reply::stalledConnecting());
+  EXPECT_THROW(runtime.run(patient.nativeVerify({ticket.ticketId, "7", "", "", ticket.ephemeralKey})),
+               TransportError);
+  EXPECT_EQ(runtime.now() - http.attempts.at(0).at, 15s);
+}
+
 TEST_F(Failover, LessThanASecondStartsNoAttempt) {
   EXPECT_EQ(ticketError(999ms), "Unknown error");
   EXPECT_EQ(hostsTried(), "");
@@ -207,6 +217,17 @@ TEST_F(Failover, ARunThatIsCancelledAsItsAnswerArrivesLeavesNothingBehind) {
   EXPECT_THROW(runtime.run(runner.withFailover({"", {runtime.now() + 15s}}, refusedLate), stop.get_token()),
                Cancelled);
   EXPECT_FALSE(runner.errorExtras(QuorrinApiError::httpError(503)));
+}
+
+TEST_F(Failover, ACancelledRunDoesNotSendTheNextBackToTheFirstHost) {
+  script({Reply::stalledConnecting()});
+  createTicket();
+
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_THROW(runtime.run(ticketTask(0s), stop.get_token()), Cancelled);
+  createTicket();
+  EXPECT_EQ(hostsTried(), "033");
 }
 
 TEST_F(Failover, OverlappingRunsKeepToTheirOwnHostsAndTimeouts) {

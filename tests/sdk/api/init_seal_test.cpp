@@ -79,7 +79,8 @@ TEST(InitSeal, NamesWhatIsWrongWithAnEnvelope) {
       {sound + "x", kUnreadable},
       {envelopeOf("\x78\x9c" + stream, 0x03), kUnreadable},
       {envelopeOf("\x1f\x8b", 0x03), kUnreadable},
-      {envelopeOf(gzipMember(stream.substr(0, 20)), 0x03), kUnreadable},
+      // Cut so late that most of the text has already come out.
+      {envelopeOf(gzipMember(stream.substr(0, stream.size() - 3)), 0x03), kUnreadable},
       {envelopeOf(gzipMember(deflated("")), 0x03), kUnreadable},
       {envelopeOf(gzipMember("\xff\xff" + stream, 0x1c), 0x03), kUnreadable},
   };

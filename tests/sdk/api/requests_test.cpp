@@ -131,12 +131,20 @@ TEST_F(Requests, ATicketsManifestTakesEffectAndCanStartAttestation) {
   createTicket();
   runtime.advance(1s);
   EXPECT_THAT(host.printed, Not(Contains(HasSubstr("collect manifest"))));
+
+  service.configure({.collectManifest = manifestAllowing("device.model", /*version=*/4)});
+  createTicket();
+  runtime.advance(1s);
+  EXPECT_TRUE(logged("collect manifest: accepted; in effect v=4 hash=abc"));
+  EXPECT_THAT(host.logged, IsEmpty());
   EXPECT_EQ(attestation.keys.count, 0);
 
+  host.variables["QUORRIN_SIGNALS_TIMING"] = "1";
   service.configure({.collectManifest = manifestAllowing("app.attest")});
   createTicket();
   runtime.advance(1s);
   EXPECT_TRUE(logged("collect manifest: accepted; in effect v=5 hash=abc"));
+  EXPECT_THAT(host.logged, Contains("[Quorrin] collect manifest: accepted; in effect v=5 hash=abc"));
   EXPECT_EQ(attestation.keys.count, 1);
 }
 

@@ -22,9 +22,24 @@ TEST(ConfigBuilderTest, BuildsIndependentValuesThatShareOnlyTheirProvider) {
   EXPECT_EQ(baseRetryDelay(second), 0);
 
   std::optional<std::string> token;
-  for (const auto& config : {first, second})
+  for (const auto& config : {first, second}) {
     tokenProvider(config)([&](const auto& answer) { token = answer; });
+  }
   EXPECT_EQ(token, "2");
+}
+
+TEST(ConfigurationTest, TheExpiryHandlerIsAskedOnlyWithoutAProvider) {
+  QuorrinConfig config("key");
+  std::optional<std::string> token;
+  const auto keep = [&](const auto& answer) { token = answer; };
+
+  config.onServerTokenExpired = [](const auto& done) { done("handler"); };
+  tokenProvider(config)(keep);
+  EXPECT_EQ(token, "handler");
+
+  config.serverTokenProvider = [](const auto& done) { done("provider"); };
+  tokenProvider(config)(keep);
+  EXPECT_EQ(token, "provider");
 }
 
 TEST(ConfigurationTest, WordsAreReadLooselyAndFallBackToTheirDefaults) {

@@ -88,6 +88,12 @@ TEST(OfflinePolicyTest, TellsDefiniteAnswersFromOutages) {
   EXPECT_EQ(QuorrinOfflinePolicy::classify(JsonError()), FailureKind::transient);
 }
 
+TEST(OfflinePolicyTest, ARefusalIsNeverReportedAsTheServiceBeingOnline) {
+  EXPECT_EQ(QuorrinOfflinePolicy::refusalReason("service_online"), "network_error");
+  EXPECT_EQ(QuorrinOfflinePolicy::refusalReason(""), "network_error");
+  EXPECT_EQ(QuorrinOfflinePolicy::refusalReason("http_503"), "http_503");
+}
+
 TEST(RetryHintsTest, TheBodysDelayIsRoundedUpAndTheHeaderStandsInForAnUnusableOne) {
   constexpr int kHeader = 77;
   const std::pair<const char*, std::int64_t> cases[] = {
