@@ -53,8 +53,9 @@ ChainResult hmac_chain(std::string_view key, std::string_view message, uint64_t 
   if (!hmac.start(key) || !hmac.sign(message, digest)) return ChainResult::failed;
 
   for (uint64_t round = 1; round <= rounds; ++round) {
-    if (round % kRoundsPerClockReading == 0 && Deadline::clock::now() >= deadline)
+    if (round % kRoundsPerClockReading == 0 && Deadline::clock::now() >= deadline) {
       return ChainResult::outOfTime;
+    }
     if (!hmac.sign(as_view(digest), digest)) return ChainResult::failed;
   }
   return ChainResult::done;

@@ -29,8 +29,9 @@ bool is_id_char(char c) { return !is_control(c) && c != '"' && c != '\\'; }
 bool is_kind_char(char c) { return is_lower(c) || is_digit(c) || c == '_'; }
 
 bool is_valid_id(std::string_view id) {
-  if (const auto text = json_raw_string(id))
+  if (const auto text = json_raw_string(id)) {
     return text->size() <= kMaxIdSize && consists_of(*text, is_id_char);
+  }
   // Echoed, a leading zero would make the whole reply invalid JSON.
   if (id.starts_with('0')) return id.size() == 1;
   return !id.empty() && id.size() <= kMaxIdDigits && consists_of(id, is_digit);

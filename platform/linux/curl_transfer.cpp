@@ -192,8 +192,9 @@ TransferOutcome CurlTransfer::takeOutcome(CURLcode result) {
 /// libcurl's own words, except where it was stopped by us.
 const char* CurlTransfer::describe(TransportError::Code code, CURLcode result) const {
   using Code = TransportError::Code;
-  if (code == Code::timedOut)
+  if (code == Code::timedOut) {
     return sends_ == 0 && request_.connectTimeout ? "connect timed out" : "timed out";
+  }
   if (code == Code::connectionLost) return "the connection was lost";
   if (code == Code::answerTooLarge) return "the answer is too large";
   return curl_easy_strerror(result);

@@ -17,12 +17,8 @@ Promise<std::optional<Json>> collectIntegrityReport(const ApiServices& services,
 
 Promise<QuorrinAttestObjects> collectAttestObjects(const ApiServices& services, const Json& integ,
                                                    const std::string& fallbackChallenge) {
-  if (services.currentPlan().allows("app.attest")) {
-    return services.appAttest.collect(attestChallenge(integ, fallbackChallenge));
-  }
-  Promise<QuorrinAttestObjects> none;
-  none.resolve();
-  return none;
+  if (!services.currentPlan().allows("app.attest")) return resolved<QuorrinAttestObjects>();
+  return services.appAttest.collect(attestChallenge(integ, fallbackChallenge));
 }
 
 Promise<std::optional<DeviceSignature>> collectDeviceProof(const ApiServices& services,

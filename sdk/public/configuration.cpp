@@ -65,8 +65,9 @@ Json retryConfiguration(const QuorrinConfig& config) {
   if (config.retry) entries["retry"] = toText(configuredRetryMode(config.retry));
   if (config.retryInterval) entries["retryInterval"] = *config.retryInterval;
   if (config.retryMax) entries["retryMax"] = *config.retryMax;
-  if (config.retryBackoff)
+  if (config.retryBackoff) {
     entries["retryBackoff"] = toText(normalizedBackoff(config.retry, config.retryBackoff));
+  }
   return entries;
 }
 

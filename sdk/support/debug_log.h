@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -12,6 +13,7 @@ namespace quorrin {
 /// The lines that a configuration's `debug` flag turns on. A cheap value, safe to use from any thread.
 class DebugLog {
  public:
+  /// `prefix` is not copied.
   DebugLog(Host& host, bool enabled, std::string_view prefix = "[Quorrin] ")
       : host_(&host), enabled_(enabled), prefix_(prefix) {}
 

@@ -84,8 +84,9 @@ std::optional<std::string> JsonView::asNonEmptyText() const {
 std::optional<std::int64_t> JsonView::asInteger() const {
   const auto number = asNumber();
   if (!number) return std::nullopt;
-  if (value_->is_number_float())
+  if (value_->is_number_float()) {
     return std::trunc(*number) == *number ? truncatedInteger(*number) : std::nullopt;
+  }
   if (value_->is_number_unsigned() && !std::in_range<std::int64_t>(value_->get<std::uint64_t>())) {
     return std::nullopt;
   }

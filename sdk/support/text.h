@@ -22,7 +22,7 @@ std::string uppercased(std::string_view text);
 bool contains(std::string_view text, std::string_view part);
 /// Whether every byte of `text` is one of `allowed`.
 bool consistsOf(std::string_view text, std::string_view allowed);
-/// Replaces from left to right, and never looks at what it has put in.
+/// Replaces from left to right, and never looks at what it has put in. `from` must not be empty.
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
 
 enum class EmptyPieces { keep, drop };

@@ -180,8 +180,9 @@ TEST(Challenge, DropsItemsWithoutAValidIdAndKind) {
   const std::string longest(32, 'a');
 
   for (const char* id : {"0", "123456789", R"("")", R"("é 1")"}) EXPECT_TRUE(isEchoed(id, "x_9")) << id;
-  for (const char* id : {"1234567890", "05", "-1", "1.5", "null", "[]", R"("\"")", "\"\t\""})
+  for (const char* id : {"1234567890", "05", "-1", "1.5", "null", "[]", R"("\"")", "\"\t\""}) {
     EXPECT_FALSE(isEchoed(id, "x")) << id;
+  }
   for (const char* kind : {"", "Rc", "r-c", "\\u0072c"}) EXPECT_FALSE(isEchoed("1", kind)) << kind;
   EXPECT_TRUE(isEchoed('"' + longest + '"', longest));
   EXPECT_FALSE(isEchoed('"' + longest + "a\"", "x"));

@@ -43,8 +43,9 @@ TEST(EncodingTest, Base64FollowsItsPublishedVectorsAndIsReadStrictly) {
     EXPECT_EQ(encodeBase64(bytes), text);
     EXPECT_EQ(decodeBase64(text), bytes);
   }
-  for (const char* text : {"Zg", "Z===", "====", "Zg==Zg==", "Zm9\n", "-_8="})
+  for (const char* text : {"Zg", "Z===", "====", "Zg==Zg==", "Zm9\n", "-_8="}) {
     EXPECT_FALSE(decodeBase64(text)) << text;
+  }
 }
 
 TEST(EncodingTest, WritesDigestsUuidsAndUrlComponents) {
