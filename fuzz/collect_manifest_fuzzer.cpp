@@ -1,22 +1,14 @@
 // A collect manifest that bears the service's signature, from its arrival to the signals that it yields.
 
 #include "fuzz/fuzzer.h"
-#include "sdk/device/app_attest.h"
-#include "sdk/signals/client_signals.h"
-#include "sdk/signals/touch_sink.h"
 #include "sdk/support/text.h"
-#include "testing/fakes/fake_attestation.h"
-#include "testing/fakes/fake_facts.h"
-#include "testing/fakes/fake_host.h"
-#include "testing/fakes/fake_keychain.h"
-#include "testing/fakes/fake_runtime.h"
-#include "testing/fakes/fake_storage.h"
+#include "testing/fake_world.h"
 #include "testing/service/signing.h"
 
 namespace quorrin {
 namespace {
 
-struct Device {
+struct Device : FakeWorld {
   Device() {
     for (const char* name : {"en0", "en1", "en2"}) {
       facts.values.interfaces->push_back(
@@ -27,18 +19,6 @@ struct Device {
   QuorrinCollectPlan planAfterRestart(Duration later) {
     return QuorrinCollectManifestStore(storage.defaults()).currentPlan(runtime.wallTime() + later);
   }
-
-  FakeRuntime runtime;
-  FakeHost host;
-  FakeFacts facts;
-  FakeKeychain keychain;
-  FakeStorage storage;
-  FakeAttestation attestation{runtime};
-  QuorrinAppAttest appAttest{runtime, attestation, storage};
-  QuorrinTouchSink touches;
-  QuorrinCollectManifestStore manifests{storage.defaults()};
-  QuorrinClientSignals signals{{runtime, host, facts, keychain, storage.defaults(), appAttest, touches},
-                               manifests};
 };
 
 void checkSignals(Device& device, const QuorrinCollectPlan& plan) {
