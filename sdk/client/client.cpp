@@ -25,7 +25,7 @@ void Client::setDelegate(std::weak_ptr<QuorrinDelegate> delegate) {
 
 void Client::setServerToken(std::optional<std::string> token) {
   if (!token || token->empty()) return;
-  calls_.run([this, token = std::move(*token)] { state_.tokens = {.current = token, .refreshed = token}; });
+  calls_.run([this, token = std::move(*token)] { state_.tokens.set(token); });
 }
 
 void Client::verify(QuorrinPresenter presenter) {
@@ -74,8 +74,9 @@ void Client::warmUp(const QuorrinConfig& config) {
   const ApiServices& services = state_.services.api;
   services.identity.prewarm(config.appKey());
   services.runtime.background().post([services] {
-    if (services.manifests.currentPlan(services.runtime.wallTime()).allows("app.attest"))
+    if (services.manifests.currentPlan(services.runtime.wallTime()).allows("app.attest")) {
       services.appAttest.prewarm();
+    }
   });
 
   if (config.prewarm) {
@@ -87,8 +88,9 @@ void Client::warmUp(const QuorrinConfig& config) {
 void Client::startVerification(const QuorrinPresenter& presenter, Round round) {
   expiryWork_.cancel();
   if (!state_.config) return refuseUninitialized();
-  if (viewController_)
+  if (viewController_) {
     return state_.log("verify() ignored — captcha UI already shown (double-trigger guard)");
+  }
   if (flowGate_.isTaken()) {
     return state_.log("verify() ignored — a verification is already running (double-trigger guard)");
   }

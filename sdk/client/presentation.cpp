@@ -127,13 +127,12 @@ Task<> Client::handleServerTokenErrorFromPage(QuorrinError error, std::weak_ptr<
     co_return deliverFailure(openedFor, error);
   }
 
-  ++tokens.refreshCount;
-  state_.log("server_token error '{}' from the page → onServerTokenExpired (attempt {})", error.code(),
-             tokens.refreshCount);
+  const int call = ++tokens.refreshCount;
+  state_.log("server_token error '{}' from the page → onServerTokenExpired (attempt {})", error.code(), call);
   const auto token = co_await callProvider(state_.runtime(), tokenProvider(*state_.config));
   co_await checkCancellation();
 
-  if (token) tokens.adopt(*token);
+  if (token) tokens.adopt(*token, call);
   if (!token || isGone(lastPresenter_)) co_return deliverFailure(delegate_, error);
   startVerification(lastPresenter_, Round::afterTokenRefresh);
 }

@@ -8,10 +8,14 @@
 
 namespace quorrin {
 
-/// Which server token goes out next, and how often the app's provider has been asked for another.
+/// Which server token goes out next, and how often the app's provider has been asked for another. A token
+/// from the app or its provider outranks the configured one until the next initialisation.
 struct ServerTokens {
-  /// A token from the app outranks the configured one until the next initialisation.
-  void adopt(const std::string& token) { current = refreshed = token; }
+  /// Takes a token from `setServerToken`, which renews the provider's allowance. The provider cannot renew
+  /// its own, by setting its token before or after it answers: it would be asked for ever.
+  void set(const std::string& token);
+  /// Takes the answer to the provider's call of this number.
+  void adopt(const std::string& token, int call);
 
   bool isSpent() const { return current && current == lastSpent; }
   bool mayAskProvider() const { return refreshCount < 3; }

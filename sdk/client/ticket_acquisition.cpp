@@ -91,18 +91,19 @@ Task<bool> Verification::replaceRefusedToken(const QuorrinApiError& refusal) {
 }
 
 Task<bool> Verification::askProvider() {
-  ++client_.tokens.refreshCount;
+  const int call = ++client_.tokens.refreshCount;
   const auto token = co_await callProvider(client_.runtime(), tokenProvider(config_));
   co_await checkCancellation();
 
-  if (token) client_.tokens.adopt(*token);
+  if (token) client_.tokens.adopt(*token, call);
   co_return token.has_value();
 }
 
 /// In milliseconds; nothing when `refusal` is not one to wait out.
 std::optional<std::int64_t> Verification::rateLimitDelay(const QuorrinApiError& refusal) const {
-  if (configuredRetryMode(config_.retry) != RetryMode::automatic || !isRateLimit(refusal))
+  if (configuredRetryMode(config_.retry) != RetryMode::automatic || !isRateLimit(refusal)) {
     return std::nullopt;
+  }
 
   const auto retryAfter = makeError(refusal).retryAfter();
   if (!retryAfter || *retryAfter > kLongestRetryAfterSeconds) return std::nullopt;

@@ -90,6 +90,30 @@ TEST_F(PresentationTest, ATokenThatThePageRefusesIsReplacedAndTheVerificationSta
   EXPECT_EQ(app->error->attempt(), 4);
 }
 
+TEST_F(PresentationTest, ANewTokenFromTheAppRenewsTheProvidersAllowance) {
+  config.serverTokenProvider = [](const Completion& done) { done("fresh"); };
+  refuseTickets("server_token_invalid", 3);
+  verify(presenter);
+  client.setServerToken("the app's");
+  pageSays("error", {{"code", "server_token_invalid"}});
+  EXPECT_EQ(ui.dialogs.size(), 2);
+}
+
+TEST_F(PresentationTest, AVerifyTakesThePlaceOfARestartThatWaitsForItsToken) {
+  Completion kept;
+  config.serverTokenProvider = [&](const Completion& done) { kept = done; };
+  verify(presenter);
+  pageSays("error", {{"code", "server_token_invalid"}});
+
+  client.verify(presenter);
+  runUntilAnsweredOrShown();
+  pageSays("close");
+  kept("fresh");
+  runtime.advance(1min);
+  EXPECT_EQ(ui.dialogs.size(), 2);
+  EXPECT_THAT(app->calls, ElementsAre("close"));
+}
+
 TEST_F(PresentationTest, ThereIsNoRestartWithoutAPresenterOrAfterDismiss) {
   Completion kept;
   config.serverTokenProvider = [&](const Completion& done) { kept = done; };

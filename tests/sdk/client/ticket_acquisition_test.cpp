@@ -36,6 +36,22 @@ TEST_F(TicketAcquisitionTest, ARefusedTokenIsReplacedThreeTimesAtMost) {
   EXPECT_EQ(app->calls.back(), "success");
 }
 
+TEST_F(TicketAcquisitionTest, AProviderThatAlsoSetsItsTokenEarnsNoMoreCalls) {
+  for (const bool setsItFirst : {true, false}) {
+    config.serverTokenProvider = [&](const Completion& done) {
+      const std::string token = "fresh-" + std::to_string(++providerCalls);
+      if (setsItFirst) client.setServerToken(token);
+      done(token);
+      if (!setsItFirst) client.setServerToken(token);
+    };
+    providerCalls = 0;
+    service.clearScripts();
+    refuseTickets("server_token_invalid", 20);
+    verify();
+    EXPECT_EQ(providerCalls, 3) << setsItFirst;
+  }
+}
+
 TEST_F(TicketAcquisitionTest, TheSettingsDecideWhichRefusalsReachTheProvider) {
   const struct {
     const char* code;
