@@ -1,5 +1,6 @@
 #include "platform/runtime.h"
 
+#include <glib.h>
 #include <gmock/gmock.h>
 
 #include <atomic>
@@ -38,6 +39,20 @@ TEST(RuntimeTest, SerialQueuesKeepTheirOrderAndSurviveWorkThatThrows) {
     ASSERT_TRUE(runMainLoopUntil([&] { return done.load(); }));
     EXPECT_EQ(order, expected);
   }
+}
+
+TEST(RuntimeTest, AMainLoopInsideAnItemStartsNoOtherItemAndLosesNone) {
+  Queue& main = systemRuntime().main();
+  std::vector<int> order;
+  main.post([&] {
+    main.post([&] { order.push_back(3); });
+    while (g_main_context_iteration(nullptr, /*may_block=*/FALSE)) continue;
+    order.push_back(1);
+  });
+  main.post([&] { order.push_back(2); });
+
+  ASSERT_TRUE(runMainLoopUntil([&] { return order.size() == 3; }));
+  EXPECT_THAT(order, testing::ElementsAre(1, 2, 3));
 }
 
 TEST(RuntimeTest, BlockedWorkHoldsUpNeitherOtherWorkNorATimer) {

@@ -60,6 +60,26 @@ TEST_F(ClientTest, ADelegateMayThrowOrLetGoOfItself) {
   EXPECT_EQ(client.getLastError()->code(), "app_disabled");
 }
 
+TEST_F(ClientTest, ADismissedVerificationTakesNoFurtherStep) {
+  // The longest road: a ticket, a proof of work, a lost native verify, and a bypass server.
+  config.enableOfflineMode = true;
+  faults.emplace(kVerifyPath, FakeHttp::Reply::dropped());
+  service.configure({.bits = 2});
+  client.initialize(config);
+
+  for (int steps = 0; app->calls.empty(); ++steps) {
+    client.verify({});
+    for (int step = 0; step < steps; ++step) runtime.step();
+    client.dismiss();
+
+    host.printed.clear();
+    runtime.advance(1min);
+    std::erase_if(host.printed, [](const std::string& line) { return !line.starts_with("[Quorrin] "); });
+    ASSERT_THAT(host.printed, testing::IsSubsetOf({"[Quorrin] Verification cancelled"})) << steps << " steps";
+  }
+  EXPECT_TRUE(app->result->isOffline());
+}
+
 TEST_F(ClientTest, ARunningVerificationKeepsItsConfiguration) {
   client.initialize(config);
   client.verify({});

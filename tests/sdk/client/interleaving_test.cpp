@@ -9,7 +9,8 @@ namespace {
 using Reply = FakeHttp::Reply;
 
 /// An app, a user, a page and a network that all do whatever a seed tells them, beside one rule: an
-/// accepted verification is owed exactly one final call, until it is cancelled or dismissed.
+/// accepted verification is owed exactly one final call, until it is cancelled or dismissed, or replaced
+/// after its page has refused the server token.
 class Chaos : ClientWorld {
  public:
   explicit Chaos(unsigned seed) : random_(seed) {
@@ -30,7 +31,7 @@ class Chaos : ClientWorld {
     }
     isWild_ = false;
     collectWhatIsOwed();
-    passOnce();
+    if (!testing::Test::HasFailure()) passOnce();
   }
 
  private:
@@ -74,7 +75,11 @@ class Chaos : ClientWorld {
     const bool wasIgnored = !host.printed.empty() && contains(host.printed.back(), "verify() ignored");
     // Only a verification that is owed an answer, or is just giving it, may stand in the way.
     EXPECT_TRUE(!wasIgnored || isOwed_ || isInFinalCall_);
-    isOwed_ = isOwed_ || !wasIgnored;
+    if (wasIgnored) return;
+
+    EXPECT_TRUE(!isOwed_ || (pageRefusedToken_ && !ui.hasOpenDialog())) << "two at once";
+    isOwed_ = true;
+    pageRefusedToken_ = false;
   }
 
   void breakSomething() {
@@ -103,9 +108,12 @@ class Chaos : ClientWorld {
     if (!ui.hasOpenDialog()) return;
     if (oneIn(8)) return ui.dialog().killWebProcess();
     if (oneIn(8)) return ui.dialog().requestClose();
+    if (oneIn(4)) {
+      pageRefusedToken_ = true;
+      return ui.dialog().post(R"({"type": "error", "data": {"code": "server_token_invalid"}})");
+    }
     ui.dialog().post(pick({R"({"type": "ready"})", R"({"type": "success", "data": {"token": "t", "ttl": 2}})",
-                           R"({"type": "offline"})", R"({"type": "error", "data": {"canRetry": true}})",
-                           R"({"type": "error", "data": {"code": "server_token_invalid"}})"}));
+                           R"({"type": "offline"})", R"({"type": "error", "data": {"canRetry": true}})"}));
   }
 
   void moveOn() {
@@ -140,6 +148,7 @@ class Chaos : ClientWorld {
 
   std::mt19937 random_;
   bool isOwed_ = false;
+  bool pageRefusedToken_ = false;
   bool isWild_ = true;
   bool isInFinalCall_ = false;
 };
