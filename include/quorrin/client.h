@@ -38,7 +38,9 @@ class QUORRIN_API QuorrinClient {
   std::optional<QuorrinError> getLastError() const noexcept;
 
   /// Verifies the user, and answers through the delegate. Ignored while a verification is running or its
-  /// dialog is open, and so from inside the delegate call that ends one.
+  /// dialog is open. One whose page has refused the server token gives way instead, until it has a new
+  /// token: then one answer serves both. Before `initialize` it fails with "not_initialized", and on the
+  /// main thread does so before it returns.
   void verify(QuorrinPresenter presenter = {}) noexcept;
 
   /// The same as `verify`.

@@ -13,6 +13,9 @@ namespace quorrin {
 ///
 /// A verification ends in exactly one of success, failure and close, or in none after `cancel` or
 /// `dismiss`. It counts as running until that call returns: start the next one afterwards.
+///
+/// A call may run a main loop of its own, as a modal alert does, but the SDK stands still meanwhile:
+/// never wait there for another of its answers.
 class QUORRIN_API QuorrinDelegate {
  public:
   virtual ~QuorrinDelegate() = default;
