@@ -47,8 +47,8 @@ void Printer::write(const std::string& event, const Json& fields) const {
   } else {
     fmt::print("{} after {} ms\n", event, ms);
     for (const auto& [name, value] : fields.items()) {
-      if (!value.is_null())
-        fmt::print("  {:<13} {}\n", name, value.is_string() ? value.get<std::string>() : value.dump());
+      if (value.is_null()) continue;
+      fmt::print("  {:<13} {}\n", name, value.is_string() ? value.get<std::string>() : value.dump());
     }
   }
   std::fflush(stdout);

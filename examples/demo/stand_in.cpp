@@ -16,8 +16,9 @@ StandIn::StandIn(const Options& options)
     for (const auto host : settings::kApiHosts) server_.setFault(host, Fault::refuse);
   }
   if (options.scenario == Scenario::clientOnly) {
-    for (const auto url : settings::kBypassServers)
+    for (const auto url : settings::kBypassServers) {
       server_.setFault(url.substr(url.rfind('/') + 1), Fault::refuse);
+    }
   }
 }
 

@@ -13,6 +13,9 @@
 
 namespace quorrin {
 
+/// For how many seconds a pass token holds when its issuer does not say.
+constexpr std::int64_t kDefaultTokenTtl = 300;
+
 struct PowChallenge {
   /// Nothing unless `json` is an object.
   static std::optional<PowChallenge> fromJson(JsonView json);

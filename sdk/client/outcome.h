@@ -28,7 +28,4 @@ struct Interaction {
 /// that is why the app is answered exactly once.
 using Outcome = std::variant<QuorrinResult, QuorrinError, Interaction>;
 
-/// For how many seconds a pass token holds when its issuer does not say.
-constexpr std::int64_t kDefaultTokenTtl = 300;
-
 }  // namespace quorrin

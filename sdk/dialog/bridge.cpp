@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "sdk/api/wire.h"
 #include "sdk/device/device_identity.h"
 #include "sdk/device/device_wire.h"
 #include "sdk/dialog/view_controller.h"
@@ -11,7 +12,6 @@
 namespace quorrin {
 namespace {
 
-constexpr std::int64_t kDefaultTtlSeconds = 300;
 constexpr auto kSignatureTimeout = 200ms;
 
 QuorrinError pageError(JsonView data, const QuorrinConfig& config) {
@@ -93,7 +93,7 @@ void QuorrinViewController::handleReady() {
 
 void QuorrinViewController::handleSuccess(JsonView data) {
   const QuorrinResult result(data.text("token").value_or(""), data.text("challengeId").value_or(""),
-                             data.integer("ttl").value_or(kDefaultTtlSeconds), /*isOffline=*/false,
+                             data.integer("ttl").value_or(kDefaultTokenTtl), /*isOffline=*/false,
                              /*isClientOnly=*/false);
   complete([&](QuorrinDelegate& delegate) { delegate.captchaWithDidSucceedWith(result); });
 }

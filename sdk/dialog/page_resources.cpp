@@ -34,8 +34,9 @@ std::optional<std::string> readText(const fs::path& file) {
 
   std::string text(size, '\0');
   std::ifstream stream(file, std::ios::binary);
-  if (!stream.read(text.data(), static_cast<std::streamsize>(size)) || !isValidUtf8(text))
+  if (!stream.read(text.data(), static_cast<std::streamsize>(size)) || !isValidUtf8(text)) {
     return std::nullopt;
+  }
   return text;
 }
 
