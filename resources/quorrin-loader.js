@@ -17,11 +17,17 @@
     window.webkit?.messageHandlers?.quorrin?.postMessage(JSON.stringify({ type, data }));
   }
 
-  async function answers(page) {
-    const abort = new AbortController();
-    setTimeout(() => abort.abort(), PROBE_TIMEOUT_MS);
-    const options = { method: "HEAD", mode: "no-cors", credentials: "omit", cache: "no-store", signal: abort.signal };
-    return fetch(page, options).then(() => true, () => false);
+  // A preload uses nothing that it gets. Unlike a fetch from another origin, it tells a page from an error
+  // status, which is what a broken host gives, and a proxy that cannot reach one.
+  function answers(page) {
+    const href = `${page}&probe=${Date.now()}`; // or a retry would get the last failure from the cache
+    const link = Object.assign(document.createElement("link"), { rel: "preload", as: "style", href });
+    return new Promise((resolve) => {
+      link.onload = () => resolve(true);
+      link.onerror = () => resolve(false);
+      setTimeout(link.onerror, PROBE_TIMEOUT_MS);
+      document.head.append(link);
+    }).finally(() => link.remove());
   }
 
   function hostedQuery(config, origin) {
@@ -41,8 +47,8 @@
   async function findHostedPage(config) {
     for (const host of config.apiServers ?? []) {
       const origin = `https://${host}`;
-      const page = `${origin}/sdk/native.html`;
-      if (await answers(page)) return `${page}?${hostedQuery(config, origin)}`;
+      const page = `${origin}/sdk/native.html?${hostedQuery(config, origin)}`;
+      if (await answers(page)) return page;
     }
     return null;
   }

@@ -90,7 +90,9 @@ Response Service::serveFile(const Request& request) const {
   const auto path = request.pathWithoutQuery();
   if (path == "/") return {200};
   if (host == HostKind::api && path == kHostedPagePath) {
-    return {200, {{"Content-Type", "text/html; charset=utf-8"}}, slider::hostedPage()};
+    return {200,
+            {{"Content-Type", "text/html; charset=utf-8"}, {"X-Content-Type-Options", "nosniff"}},
+            slider::hostedPage()};
   }
   if (host == HostKind::staticContent && settings_.bundle && settings_.bundle->files.contains(path)) {
     const auto* type = path.ends_with(".css") ? "text/css" : "text/javascript";

@@ -113,13 +113,36 @@ TEST_P(EitherPage, WithoutABundleTheHostedPageComesFromTheFirstHostThatAnswers) 
   config.useLocalHtml = GetParam();
   service.configure({.interaction = Interaction::atOnce, .bundle = std::nullopt});
   server.setFault(settings::kApiHosts[0], standin::Fault::drop, standin::kHostedPagePath);
+  server.setFault(settings::kApiHosts[1], standin::Fault::refuse);
   verify();
   ASSERT_NO_FATAL_FAILURE(solveSlider());
-  EXPECT_EQ(service.arrivals(standin::kHostedPagePath).back().request.host, settings::kApiHosts[1]);
+  EXPECT_EQ(service.arrivals(standin::kHostedPagePath).back().request.host, settings::kApiHosts[2]);
 }
 
 INSTANTIATE_TEST_SUITE_P(, EitherPage, testing::Bool(),
                          [](const auto& local) { return local.param ? "Local" : "Hosted"; });
+
+TEST_F(DialogTest, WhenNoHostServesThePageTheUserCanRetry) {
+  constexpr std::uint32_t kRetryButtonColor = 0x2563eb;
+  const auto retryButton = app.fromCentre(0, 7);
+  service.configure({.interaction = Interaction::atOnce, .bundle = std::nullopt});
+  service.respondWith(standin::kHostedPagePath, {.status = 503}, standin::Service::kAlways);
+  verify();
+  ASSERT_TRUE(waitForPixel(retryButton, kRetryButtonColor));
+
+  service.clearScripts();
+  display.click(retryButton);
+  solveSlider();
+}
+
+TEST_F(DialogTest, WhenNoHostServesThePageOfflineModeTakesOver) {
+  config.enableOfflineMode = true;
+  service.configure({.interaction = Interaction::atOnce, .bundle = std::nullopt});
+  service.respondWith(standin::kHostedPagePath, {.status = 503}, standin::Service::kAlways);
+  verify();
+  const std::string token = outcome();
+  EXPECT_EQ(token, service.arrivals(standin::kBypassVerifyPath).at(0).answer.at("data").at("pass_token"));
+}
 
 TEST_F(DialogTest, AClickOnTheMaskClosesItOnlyWhenTheAppAllows) {
   verify();
