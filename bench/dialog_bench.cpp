@@ -1,10 +1,11 @@
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "bench/timing.h"
 
 namespace quorrin {
 namespace {
@@ -23,18 +24,14 @@ struct Timings {
   }
 };
 
-double median(std::vector<double> values) {
-  std::ranges::sort(values);
-  return values[values.size() / 2];
-}
-
 /// From `verify` until the slider is on the screen. `share`, prewarmed over cold, should be 0.4 or less.
 /// `prewarm_stall_ms` is the longest that the prewarm holds the app's main loop.
-void dialogReveal(benchmark::State& state) {
+void DialogReveal(benchmark::State& state) {
   Timings prewarmed, cold;
   for ([[maybe_unused]] auto iteration : state) {
-    if (!prewarmed.measure("prewarmed") || !cold.measure("cold"))
+    if (!prewarmed.measure("prewarmed") || !cold.measure("cold")) {
       return state.SkipWithError("No dialog showed");
+    }
     state.SetIterationTime(prewarmed.untilRevealed.back() / 1000);
   }
   state.counters["prewarmed_ms"] = median(prewarmed.untilRevealed);
@@ -42,7 +39,7 @@ void dialogReveal(benchmark::State& state) {
   state.counters["share"] = median(prewarmed.untilRevealed) / median(cold.untilRevealed);
   state.counters["prewarm_stall_ms"] = median(prewarmed.longestTurn);
 }
-BENCHMARK(dialogReveal)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(DialogReveal)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 
 }  // namespace
 }  // namespace quorrin

@@ -74,6 +74,7 @@ struct DialogLayout {
     double radius = 0;
   };
 
+  /// For a backend whose windows can each have their own appearance.
   bool dark = false;
   Color maskColor;
   Color cardColor;

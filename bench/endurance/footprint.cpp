@@ -4,7 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <string>
+
+#include "testing/desktop.h"
 
 namespace quorrin {
 namespace {
@@ -21,26 +22,11 @@ double residentMiB() {
   return resident * getpagesize() / (1 << 20);
 }
 
-/// A sandbox puts processes of its own in between, so this looks at every descendant.
-int webProcessesUnder(const fs::path& process) {
-  std::string name;
-  std::ifstream(process / "comm") >> name;
-  int count = name.starts_with("WebKitWeb");
-
-  std::error_code gone;
-  for (fs::directory_iterator thread(process / "task", gone); !gone && thread != end(thread);
-       thread.increment(gone)) {
-    std::ifstream children(thread->path() / "children");
-    for (std::string child; children >> child;) count += webProcessesUnder("/proc/" + child);
-  }
-  return count;
-}
-
 }  // namespace
 
 Footprint Footprint::measure() {
   return {quorrin::residentMiB(), countEntries("/proc/self/fd"), countEntries("/proc/self/task"),
-          webProcessesUnder("/proc/self")};
+          static_cast<int>(quorrin::webProcesses().size())};
 }
 
 }  // namespace quorrin
