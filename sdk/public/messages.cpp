@@ -17,6 +17,7 @@ constexpr const char* kNetworkUnavailable = "Network unavailable";
 /// Matches any web address, and any host of the service with its port and path.
 std::string redactionPatternText() {
   std::vector<std::string> domains;
+  domains.reserve(settings::kServiceDomains.size());
   for (const auto domain : settings::kServiceDomains) domains.push_back(RE2::QuoteMeta(std::string(domain)));
 
   constexpr std::string_view kAddressCharacter = R"([^\s\v\x{85}\p{Z}'"<>)])";

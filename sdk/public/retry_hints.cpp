@@ -54,7 +54,7 @@ std::optional<std::int64_t> parseRetryAfter(JsonView body, const std::optional<s
 
 bool boolOption(JsonView value, std::string_view code, bool serverTokenRetry) {
   if (const auto flag = value.boolean()) return *flag;
-  if (const auto number = value.integer(); number == 0 || number == 1) return number == 1;
+  if (const auto number = value.integer().value_or(-1); number == 0 || number == 1) return number == 1;
   return QuorrinErrorCodes::isRetryable(code, serverTokenRetry);
 }
 
