@@ -2,6 +2,7 @@
 #include <quorrin/linux.h>
 #include <quorrin/quorrin.h>
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -117,4 +118,11 @@ int run(const Options& options) {
 }  // namespace
 }  // namespace demo
 
-int main(int argc, char** argv) { return demo::run(demo::parseOptions(argc, argv)); }
+int main(int argc, char** argv) {
+  try {
+    return demo::run(demo::parseOptions(argc, argv));
+  } catch (const std::exception& error) {  // from the stand-in or its folder: the SDK throws nothing
+    g_printerr("%s\n", error.what());
+    return 1;
+  }
+}
