@@ -153,7 +153,9 @@ class Chaos : ClientWorld {
   bool isInFinalCall_ = false;
 };
 
-constexpr unsigned kSeedsPerShard = 250;
+// Small shards, so that a sanitized build on a busy machine stays far inside the test timeout.
+constexpr unsigned kShards = 32;
+constexpr unsigned kSeedsPerShard = 64;
 
 class InterleavingTest : public testing::TestWithParam<unsigned> {};
 
@@ -164,7 +166,8 @@ TEST_P(InterleavingTest, EveryAcceptedVerificationIsAnsweredExactlyOnce) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, InterleavingTest, testing::Range(0U, 8 * kSeedsPerShard, kSeedsPerShard));
+INSTANTIATE_TEST_SUITE_P(Seeds, InterleavingTest,
+                         testing::Range(0U, kShards* kSeedsPerShard, kSeedsPerShard));
 
 }  // namespace
 }  // namespace quorrin
