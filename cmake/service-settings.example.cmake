@@ -14,7 +14,7 @@ set(QUORRIN_API_HOSTS
     us.example.net
     ap.example.net)
 
-# What the global hosts, and only they, begin with. Once one of them times out, a request skips the others.
+# The 8 characters that the global hosts, and only they, begin with. Once one of them times out, a request skips the others.
 set(QUORRIN_GLOBAL_HOST_PREFIX gateway-)
 
 # Two hosts that serve the files of the signed page bundle. The first is also the local page's origin, so

@@ -32,6 +32,8 @@ expect_refused("ap.example.net" "" "QUORRIN_API_HOSTS needs exactly 6")
 expect_refused("ap.example.net" "ap.example.net eu.example.net" "QUORRIN_API_HOSTS needs exactly 6")
 expect_refused("ap.example.net" "https://ap.example.net" "QUORRIN_API_HOSTS holds \"https://ap.example.net\"")
 expect_refused("ap.example.net" "gateway-4.example.net" "QUORRIN_GLOBAL_HOST_PREFIX must begin the first three")
+expect_refused("set(QUORRIN_GLOBAL_HOST_PREFIX gateway-)" "set(QUORRIN_GLOBAL_HOST_PREFIX gate)"
+               "QUORRIN_GLOBAL_HOST_PREFIX holds \"gate\", which is not the first 8")
 expect_refused("bypass-2.example.net" "bypass-2.example.net/" "QUORRIN_BYPASS_SERVERS holds")
 expect_refused("${QUORRIN_BOOTSTRAP_KEY}" "${QUORRIN_BOOTSTRAP_KEY}=" "QUORRIN_BOOTSTRAP_KEY holds")
 expect_refused("cm-0000000b" "0000000b" "QUORRIN_MANIFEST_KEYS holds")
