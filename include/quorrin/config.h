@@ -44,8 +44,9 @@ class QuorrinTokenProvider {
   std::shared_ptr<std::function<void(Completion)>> fetch_;
 };
 
-/// The app's whole configuration of the SDK. A plain value: set its fields, or use
+/// The app's whole configuration of the SDK. A plain value without a lock: set its fields, or use
 /// `QuorrinConfigBuilder`. Nothing is validated here; an odd value is clamped where it is used.
+/// `QuorrinClient::initialize` keeps a copy, so a later change to this one has no effect.
 class QUORRIN_API QuorrinConfig {
  public:
   /// The SDK's version.

@@ -13,6 +13,9 @@ namespace quorrin {
 /// Makes a `QuorrinConfig` in one expression:
 ///
 ///     QuorrinConfigBuilder().appKey("my-key").action("login").build()
+///
+/// It starts from the defaults of `QuorrinConfig`, with an empty app key. It holds no lock: use it on one
+/// thread at a time.
 class QuorrinConfigBuilder {
   using Builder = QuorrinConfigBuilder;
   using Text = std::string;

@@ -8,7 +8,8 @@
 
 namespace quorrin {
 
-/// A verification that failed. An immutable value, delivered to the delegate and never thrown.
+/// A verification that failed. An immutable value, safe to read from any thread, delivered to the delegate
+/// and never thrown.
 class QuorrinError {
  public:
   /// A first attempt's error, whose class and retryability follow from its code.

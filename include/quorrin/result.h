@@ -6,7 +6,7 @@
 
 namespace quorrin {
 
-/// A verification that passed. An immutable value.
+/// A verification that passed. An immutable value, safe to read from any thread.
 class QuorrinResult {
  public:
   /// Stores the five values as they are.
