@@ -1,6 +1,6 @@
 #pragma once
 
-#include <mbedtls/sha256.h>
+#include <mbedtls/md.h>
 
 #include <string_view>
 
@@ -9,25 +9,29 @@
 
 namespace quorrin::native {
 
-/// SHA-256 for many messages that start alike: the prefix is hashed once and its state cloned for each.
+/// SHA-256, through mbedTLS's message-digest layer, for many messages that start alike: the prefix is hashed
+/// once and its state cloned for each.
 class PrefixHasher {
  public:
-  /// False when mbedTLS fails.
+  /// False when mbedTLS fails, or lacks SHA-256.
   [[nodiscard]] bool start(std::string_view prefix) {
-    return mbedtls_sha256_starts_ret(prefix_.get(), /*is224=*/0) == 0 && feed(prefix_, prefix);
+    const mbedtls_md_info_t* sha256 = mbedtls_md_info_from_type(MBEDTLS_MD_SHA256);
+    return sha256 && mbedtls_md_setup(prefix_.get(), sha256, /*hmac=*/0) == 0 &&
+           mbedtls_md_setup(message_.get(), sha256, /*hmac=*/0) == 0 &&
+           mbedtls_md_starts(prefix_.get()) == 0 && feed(prefix_, prefix);
   }
 
   /// Hashes the prefix followed by `suffix`, which may be `digest` itself. False when mbedTLS fails.
   [[nodiscard]] bool hash(std::string_view suffix, Digest& digest) {
-    mbedtls_sha256_clone(message_.get(), prefix_.get());
-    return feed(message_, suffix) && mbedtls_sha256_finish_ret(message_.get(), digest.data()) == 0;
+    return mbedtls_md_clone(message_.get(), prefix_.get()) == 0 && feed(message_, suffix) &&
+           mbedtls_md_finish(message_.get(), digest.data()) == 0;
   }
 
  private:
-  using State = MbedtlsContext<mbedtls_sha256_context, mbedtls_sha256_init, mbedtls_sha256_free>;
+  using State = MbedtlsContext<mbedtls_md_context_t, mbedtls_md_init, mbedtls_md_free>;
 
   static bool feed(State& state, std::string_view bytes) {
-    return mbedtls_sha256_update_ret(state.get(), as_bytes(bytes.data()), bytes.size()) == 0;
+    return mbedtls_md_update(state.get(), as_bytes(bytes.data()), bytes.size()) == 0;
   }
 
   State prefix_;
