@@ -21,7 +21,6 @@ constexpr char kArch[] = "x86_64";
 /// Escaping stops when less than this is left of a text's limit.
 constexpr size_t kEscapeReserve = 7;
 constexpr size_t kMaxNicsSize = 4096;
-/// Interfaces are added while more than this is left of `kMaxNicsSize`.
 constexpr size_t kNicsReserve = 256;
 
 /// A field's text, even if the caller filled it to the last byte.
@@ -75,15 +74,17 @@ std::string nic_json(const quorrin_nic_info& nic) {
       .json();
 }
 
+/// The interfaces in use, as many as fit whole, with a NUL, while more than `kNicsReserve` bytes are left.
 std::string nics_json(const quorrin_device_info& info) {
   const auto count = std::clamp<ptrdiff_t>(info.nicCount, 0, std::ssize(info.nics));
-  std::string entries;
+  std::string array = "[";
   for (const quorrin_nic_info& nic : std::span(info.nics, count)) {
-    const std::string entry = nic_json(nic);
-    if (entries.size() + std::max(entry.size(), kNicsReserve) + std::size("[,]") > kMaxNicsSize) break;
-    append_to_list(entries, entry);
+    const std::string entry = concat(array.size() > 1 ? "," : "", nic_json(nic));
+    const size_t left = kMaxNicsSize - array.size();
+    if (left <= kNicsReserve || entry.size() >= left) break;
+    array += entry;
   }
-  return concat("[", entries, "]");
+  return array + "]";
 }
 
 std::string device_json(const quorrin_device_info& info) {

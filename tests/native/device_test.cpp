@@ -62,6 +62,31 @@ TEST(DeviceRecord, JsonEscapesAndCutsTextsAndListsInterfaces) {
                               R"("envFlags":2147483648})"));
 }
 
+TEST(DeviceRecord, JsonListsInterfacesWhileMoreThan256BytesAreLeftOf4096) {
+  quorrin_device_info info = {.nicCount = 16};
+  // Escaped, each field is cut near its limit: an entry of 257 bytes.
+  const auto fill = [](auto& field) { std::memset(field, '"', sizeof(field) - 1); };
+  for (quorrin_nic_info& nic : info.nics) {
+    fill(nic.name);
+    fill(nic.mac);
+    fill(nic.ipv4);
+    fill(nic.ipv6);
+  }
+  // With 15 entries the array holds 3838 bytes: 258 are left, room for a short 16th.
+  std::memset(info.nics[14].ipv6 + 29, '\0', sizeof(info.nics[14].ipv6) - 29);
+  info.nics[15] = {};
+
+  const std::string json = fingerprint_json(info);
+  const size_t start = json.find(R"("nics":[)") + 7;
+  const std::string nics = json.substr(start, json.find(R"(,"envFlags")") - start);
+  EXPECT_EQ(nics.size(), 3838 + 58 + 1);
+  EXPECT_THAT(nics, testing::EndsWith(R"(},{"name":"","mac":"","ipv4":"","ipv6":"","wireless":false}])"));
+
+  // Two bytes more, and only 256 are left.
+  info.nics[14].ipv6[29] = '"';
+  EXPECT_EQ(fingerprint_json(info).find(R"("ipv6":"","wireless")"), std::string::npos);
+}
+
 constexpr uint64_t kGb = 1 << 30;
 
 std::string item(const std::string& key, int value) {
