@@ -14,13 +14,15 @@ bool allocation_fails() { return allocationsBeforeFailure >= 0 && allocationsBef
 
 }  // namespace
 
+extern "C" void* __real_malloc(size_t size);
+extern "C" void* __wrap_malloc(size_t size) { return allocation_fails() ? nullptr : __real_malloc(size); }
 extern "C" void* __real_realloc(void* memory, size_t size);
 extern "C" void* __wrap_realloc(void* memory, size_t size) {
   return allocation_fails() ? nullptr : __real_realloc(memory, size);
 }
 
 void* operator new(size_t size) {
-  void* memory = allocation_fails() ? nullptr : std::malloc(size);
+  void* memory = std::malloc(size);
   return memory ? memory : throw std::bad_alloc();
 }
 void operator delete(void* memory) noexcept { std::free(memory); }
@@ -78,6 +80,15 @@ TEST(OutOfMemory, GivesNoResultAndNoException) {
   };
   for (const auto& call : calls) EXPECT_EQ(results_despite_failure(call), 0) << &call - calls;
   quorrin_free_string(envelope);
+}
+
+TEST(OutOfMemory, Sha256AsksForNoMemory) {
+  const std::string message(1'000'000, 'a');
+  std::string hex(65, '#');
+  allocationsBeforeFailure = 0;
+  quorrin_sha256_hex(message.data(), message.size(), hex.data());
+  EXPECT_EQ(std::exchange(allocationsBeforeFailure, -1), 0) << "asked for memory";
+  EXPECT_STREQ(hex.c_str(), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
 }
 
 TEST(OutOfMemory, SealingCarriesOnWithoutCompression) {
