@@ -51,13 +51,19 @@ void Client::cancel() {
 
 void Client::applyConfiguration(const QuorrinConfig& config) {
   expiryWork_.cancel();
-  state_.api = std::make_shared<QuorrinApi>(config, state_.services.api);
   state_.config = config;
+  state_.api = std::make_shared<QuorrinApi>(config, state_.services.api);
+  if (config.prewarm) {
+    state_.api->preconnect();
+    state_.services.dialog.prewarm.warm(std::string(settings::kApiHosts.front()));
+  }
 
   state_.tokens.refreshed.reset();
   state_.tokens.lastSpent.reset();
   state_.lastError.set(std::nullopt);
   state_.verifyAttempt = 0;
+
+  warmUp(config);
 
   // On a serial queue, so that two initialisations cannot make two ids.
   Runtime& runtime = state_.runtime();
@@ -65,24 +71,18 @@ void Client::applyConfiguration(const QuorrinConfig& config) {
       runOn(runtime.serialQueue("io.quorrin.sdk.client"), [&runtime, &defaults = state_.services.defaults] {
         return legacyDeviceId(defaults, runtime.wallTime());
       });
-
-  warmUp(config);
   state_.log("Initialized");
 }
 
 void Client::warmUp(const QuorrinConfig& config) {
   const ApiServices& services = state_.services.api;
+  services.signals.prewarm();
   services.identity.prewarm(config.appKey());
   services.runtime.background().post([services] {
     if (services.manifests.currentPlan(services.runtime.wallTime()).allows("app.attest")) {
       services.appAttest.prewarm();
     }
   });
-
-  if (config.prewarm) {
-    state_.api->preconnect();
-    state_.services.dialog.prewarm.warm(std::string(settings::kApiHosts.front()));
-  }
 }
 
 void Client::startVerification(const QuorrinPresenter& presenter, Round round) {

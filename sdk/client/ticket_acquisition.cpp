@@ -106,7 +106,7 @@ std::optional<std::int64_t> Verification::rateLimitDelay(const QuorrinApiError& 
   }
 
   const auto retryAfter = makeError(refusal).retryAfter();
-  if (!retryAfter || *retryAfter > kLongestRetryAfterSeconds) return std::nullopt;
+  if (!retryAfter || *retryAfter < 0 || *retryAfter > kLongestRetryAfterSeconds) return std::nullopt;
   return std::max(*retryAfter * 1000, baseRetryDelay(config_));
 }
 
