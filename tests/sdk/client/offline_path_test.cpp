@@ -33,6 +33,7 @@ TEST_F(OfflinePathTest, IsTakenOnlyWhenItIsOnAndTheServiceSeemsDown) {
 
   EXPECT_THAT(app->calls, ElementsAre("failure http_502", "failure app_disabled"));
   EXPECT_THAT(bypassUrls(), IsEmpty());
+  EXPECT_TRUE(logged("Offline mode disabled, surfacing error: HTTP error: 502"));
 }
 
 TEST_F(OfflinePathTest, TheAppsServersAreTriedInOrderUntilOnePasses) {

@@ -67,7 +67,10 @@ TEST_F(PresentationTest, TheCardsSizeComesFromTheAnswerThenTheInlineChallengeThe
     return ui.dialog().layout.cardSize;
   };
   EXPECT_EQ(cardFor({{"webview_size", size(300, 220)}}), (Size{300, 220}));
+  EXPECT_TRUE(logged("Initial WebView size: 300x220"));
+  host.printed.clear();
   EXPECT_EQ(cardFor({{"webview_size", size(300, nullptr)}}), (Size{340, 380}));
+  EXPECT_THAT(host.printed, testing::Not(testing::Contains(testing::HasSubstr("Initial WebView size"))));
   EXPECT_EQ(
       cardFor({{"webview_size", size(300, 220)}, {"init_inline", {{"webview_size", size(310, "tall")}}}}),
       (Size{310, 220}));

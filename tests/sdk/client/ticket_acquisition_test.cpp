@@ -27,6 +27,7 @@ TEST_F(TicketAcquisitionTest, ARefusedTokenIsReplacedThreeTimesAtMost) {
   EXPECT_THAT(app->calls, ElementsAre("failure server_token_exhausted"));
   EXPECT_EQ(app->error->attempt(), 4);
   EXPECT_TRUE(app->error->retryable());
+  EXPECT_TRUE(logged("server_token refresh limit reached (3), giving up"));
 
   // The next verification starts from the newest token, with a new allowance.
   refuseTickets("server_token_invalid");
@@ -53,25 +54,34 @@ TEST_F(TicketAcquisitionTest, AProviderThatAlsoSetsItsTokenEarnsNoMoreCalls) {
 }
 
 TEST_F(TicketAcquisitionTest, TheSettingsDecideWhichRefusalsReachTheProvider) {
+  const auto asksFor = [](const std::string& code) {
+    return "server_token error '" + code + "' → calling the token provider (attempt 1)";
+  };
+  const auto keeps = [](const std::string& code) {
+    return "server_token rejected (" + code + "), not refreshed (refreshExpired / retry policy)";
+  };
   const struct {
     const char* code;
     std::optional<std::string> retry;
     std::optional<std::string> refreshExpired;
     bool refreshed;
+    std::string why;
   } cases[] = {
-      {"server_token_invalid", "auto", {}, true},
-      {"server_token_invalid", {}, "never", false},
-      {"server_token_app_mismatch", {}, {}, true},
-      {"server_token_app_mismatch", "auto", {}, false},
-      {"server_token_binding_mismatch", "never", {}, false},
-      {"server_token_required", {}, "auto", false},
+      {"server_token_invalid", "auto", {}, true, asksFor("server_token_invalid")},
+      {"server_token_invalid", {}, "never", false, keeps("server_token_invalid")},
+      {"server_token_app_mismatch", {}, {}, true, asksFor("server_token_app_mismatch")},
+      {"server_token_app_mismatch", "auto", {}, false, keeps("server_token_app_mismatch")},
+      {"server_token_binding_mismatch", "never", {}, false, keeps("server_token_binding_mismatch")},
+      {"server_token_required", {}, "auto", false, "server_token_required surfaced to caller: Refused"},
   };
   for (const auto& expected : cases) {
     config.retry = expected.retry;
     config.refreshExpired = expected.refreshExpired;
     refuseTickets(expected.code);
+    host.printed.clear();
     verify();
     EXPECT_EQ(app->calls.back(), expected.refreshed ? "success" : std::string("failure ") + expected.code);
+    EXPECT_TRUE(logged(expected.why)) << expected.why;
   }
   EXPECT_EQ(providerCalls, 2);
 }
@@ -106,10 +116,13 @@ TEST_F(TicketAcquisitionTest, AProviderThatMisbehavesIsSurvived) {
   for (const auto& expected : cases) {
     config.onServerTokenExpired = expected.provider;
     refuseTickets("server_token_invalid");
+    host.printed.clear();
     const Instant start = runtime.now();
     verify();
     EXPECT_EQ(app->calls.back(), expected.outcome);
     EXPECT_EQ(runtime.now() - start, expected.takes);
+    EXPECT_EQ(logged("onServerTokenExpired returned nil/empty, surfacing original error"),
+              app->calls.back() != "success");
   }
 
   kept("far too late");
