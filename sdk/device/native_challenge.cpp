@@ -18,23 +18,29 @@ constexpr std::size_t kMaxCapsLength = 1024;
 constexpr std::size_t kMaxCapCount = 32;
 constexpr std::size_t kMaxCapLength = 32;
 
+constexpr std::string_view kCapCharacters = "abcdefghijklmnopqrstuvwxyz0123456789_";
+
 bool isCap(std::string_view text) {
-  return !text.empty() && text.size() <= kMaxCapLength &&
-         consistsOf(text, "abcdefghijklmnopqrstuvwxyz0123456789_");
+  return !text.empty() && text.size() <= kMaxCapLength && consistsOf(text, kCapCharacters);
 }
 
 void appendOnce(std::vector<std::string>& list, std::string item) {
   if (std::ranges::find(list, item) == list.end()) list.push_back(std::move(item));
 }
 
-std::optional<std::string> challengeCapability(const std::string& cap) {
+/// "nchal_rc_v1" as "nchal_rc@1". Nothing for a capability that is not a versioned challenge.
+std::optional<std::string> challengeCapability(std::string_view item) {
   constexpr std::string_view kVersionMark = "_v";
+  const std::string cap = trimBlanks(item);
   const std::size_t mark = cap.rfind(kVersionMark);
   if (!cap.starts_with("nchal") || mark == std::string::npos) return std::nullopt;
 
+  const std::string name = cap.substr(0, mark);
   const std::string version = cap.substr(mark + kVersionMark.size());
-  if (version.empty() || !consistsOf(version, "0123456789")) return std::nullopt;
-  return cap.substr(0, mark) + "@" + version;
+  if (version.empty() || !consistsOf(version, "0123456789") || !consistsOf(name, kCapCharacters)) {
+    return std::nullopt;
+  }
+  return name + "@" + version;
 }
 
 std::optional<std::string> parseVersion(std::string_view text) {

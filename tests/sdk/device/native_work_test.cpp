@@ -112,6 +112,8 @@ TEST(NativeChallengeTest, OneFlawRejectsAWholeCapabilityList) {
 TEST(NativeChallengeTest, OnlyVersionedChallengesAreOffered) {
   EXPECT_THAT(capabilities(parseCaps("rc_v1,nchal,nchal_v,nchal_v2b,nchal_v1_v30")),
               ElementsAre("nchal_v1@30"));
+  EXPECT_THAT(capabilities(std::vector<std::string>{" nchal_v2\t", "nchal-rc_v1", "nchal_Rc_v1"}),
+              ElementsAre("nchal@2"));
   EXPECT_THAT(capabilities(std::nullopt), ElementsAre());
 }
 
