@@ -78,9 +78,14 @@ TEST_F(Submissions, TheResponderIsToldOfTheDeviceOnlyWhenThereIsOne) {
   EXPECT_THAT(http.attempts, IsEmpty());
 }
 
-TEST_F(Submissions, TheReportGoesOutSignedAndAttested) {
-  allowOnly("app.attest");
+TEST_F(Submissions, TheReportGoesOutSignedAndIsAttestedWhenThePlanAllows) {
   ticket.integ = Json::object();
+  submitIntegrity();
+  EXPECT_EQ(lastArrival(kIntegrityPath).body["integ"], Json({{"a", 2}, {"b", 1}}));
+  EXPECT_EQ(attestation.keys.count + attestation.tokens.count, 0);
+
+  host.printed.clear();
+  allowOnly("app.attest");
   submitIntegrity();
 
   const auto arrival = lastArrival(kIntegrityPath);
