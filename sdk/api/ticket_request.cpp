@@ -86,13 +86,15 @@ Json QuorrinApi::ticketRequestBody(const std::string& deviceId, const std::strin
 
 Task<Json> QuorrinApi::postBootstrap(const Json& body, Instant deadline) {
   const auto text = writeJson(body);
-  if (!text) throw QuorrinApiError::invalidResponse();
 
   const FailoverPolicy policy{.label = fmt::format("Bootstrap request ({})", kTicketPath),
                               .budget = {deadline},
                               .mayRetry = QuorrinOfflinePolicy::mayTryNextServer,
                               .replayAllowed = true};
+  // A body that cannot be written is a request that cannot be formed: each attempt fails, unsent, and the
+  // runner decides what follows, as it does for any other attempt.
   const auto send = [&](const Attempt& attempt, std::int64_t number) {
+    if (!text) throw QuorrinApiError::invalidResponse();
     return sendBootstrap(*text, attempt, number);
   };
   co_return co_await runner_.withFailover(policy, send);

@@ -74,10 +74,15 @@ TEST_F(Requests, TheTicketRequestLeavesOutWhatItDoesNotHave) {
   EXPECT_THAT(host.printed, IsEmpty());
 }
 
-TEST_F(Requests, ASettingThatIsNoTextFailsAtOnce) {
+TEST_F(Requests, ABodyThatCannotBeWrittenFailsEachAttemptUnsent) {
   config.account = "\xff";
+  config.retry = "never";
   EXPECT_EQ(ticketError(), "Invalid response format");
-  EXPECT_LT(runtime.elapsed(), 1s);
+  EXPECT_THAT(http.attempts, IsEmpty());
+  for (const auto apiHost : settings::kApiHosts) {
+    EXPECT_TRUE(logged(fmt::format("Bootstrap request (/v1/ticket/create) failed ({}, attempt 1): {}",
+                                   apiHost, "Invalid response format")));
+  }
 }
 
 TEST_F(Requests, EachAttemptIsSealedAnewAndOnlyNativeVerifyRenewsItsTime) {
