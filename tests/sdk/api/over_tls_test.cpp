@@ -61,6 +61,7 @@ class OverTls : public testing::Test {
   QuorrinApi makeApi(Http& network) {
     QuorrinConfig config("app-key");
     config.retryDelay = 0;
+    config.debug = true;
     Device& device = Device::shared();
     return {config,
             {device.runtime, network, device.host, device.manifests, device.signals, device.identity,
@@ -113,6 +114,11 @@ TEST_F(OverTls, ARefusedHostIsRetriedAndAStalledOneRulesOutTheGlobalHosts) {
   EXPECT_EQ(verify(createTicket(api)).status, "pass");
   EXPECT_THAT(tunnels(), testing::ElementsAre(3, 1, 0, 1, 0, 0));
   EXPECT_EQ(preferredHost.get(), kApiHosts[3]);
+  // The connect deadline, not the attempt's whole time, is what gave up on the stalled host.
+  EXPECT_THAT(Device::shared().host.printed,
+              testing::Contains(fmt::format("[QuorrinApi] Bootstrap request (/v1/ticket/create) failed ({}, "
+                                            "attempt 1): connect timed out",
+                                            kApiHosts[1])));
 }
 
 TEST_F(OverTls, NothingIsSentToAnUntrustedCertificate) {
