@@ -15,8 +15,15 @@ constexpr Duration kConnectTimeout = 3s;
 constexpr std::int64_t kMaxDoublings = 20;
 constexpr double kMaxBackoffMillis = 30'000;
 
-/// From 0.8 up to 1.2, so that clients that failed together do not come back together.
-double jitter() { return 0.8 + 0.4 * static_cast<unsigned char>(crypto::randomBytes(1)[0]) / 256; }
+/// From 0.8 up to 1.2, so that clients that failed together do not come back together. Drawn finely
+/// enough that many of them still spread over the whole span.
+double jitter() {
+  std::uint32_t drawn = 0;
+  for (const char byte : crypto::randomBytes(sizeof drawn)) {
+    drawn = drawn << 8 | static_cast<unsigned char>(byte);
+  }
+  return 0.8 + 0.4 * std::ldexp(drawn, -32);
+}
 
 }  // namespace
 
