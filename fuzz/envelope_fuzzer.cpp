@@ -21,7 +21,7 @@ std::optional<Bytes> openedByCore(ByteView blob) { return unsealPayload(blob, he
 
 std::optional<Bytes> openedByBootstrap(ByteView blob) {
   try {
-    return openInitPayload(blob, kKey);
+    return openInitPayload(blob, QuorrinBootstrapKey(Bytes(kKey)));
   } catch (const QuorrinInitCryptoError&) {
     return std::nullopt;
   }

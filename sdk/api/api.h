@@ -11,6 +11,7 @@
 #include "platform/http.h"
 #include "platform/task.h"
 #include "sdk/api/failover.h"
+#include "sdk/api/init_seal.h"
 #include "sdk/api/services.h"
 #include "sdk/api/wire.h"
 #include "sdk/device/integrity_report.h"
@@ -82,7 +83,7 @@ class QuorrinApi {
                          const std::optional<std::string>& serverToken) const;
   Task<Json> postBootstrap(const Json& body, Instant deadline);
   Task<Json> sendBootstrap(const std::string& text, const Attempt& attempt, std::int64_t number) const;
-  Bytes openBootstrapAnswer(HttpResponse response, ByteView key) const;
+  Bytes openBootstrapAnswer(HttpResponse response, const QuorrinBootstrapKey& key) const;
   void ingestManifest(JsonView data) const;
 
   // native_verify.cpp

@@ -29,7 +29,7 @@ QuorrinApiError asApiError(const QuorrinInitCryptoError& error) {
 
 QuorrinInitSealResult sealForService(ByteView text) {
   try {
-    return sealInitPayload(text, QuorrinServerKey::publicKeyBytes());
+    return sealInitPayload(text, QuorrinServerKey::publicKeyBytes(), QuorrinServerKey::kId);
   } catch (const QuorrinInitCryptoError& error) {
     throw asApiError(error);
   }
@@ -104,8 +104,7 @@ Task<Json> QuorrinApi::sendBootstrap(const std::string& text, const Attempt& att
                                      std::int64_t number) const {
   QuorrinInitSealResult sealed = sealForService(text);
   HttpRequest request = makePost(attempt, kTicketPath, std::move(sealed.blob));
-  request.headers.emplace_back("X-Captcha-Eph-Pub",
-                               fmt::format("kid:{}|{}", QuorrinServerKey::kId, sealed.ephPubB64));
+  request.headers.emplace_back("X-Captcha-Eph-Pub", fmt::format("kid:{}|{}", sealed.kid, sealed.ephPubB64));
   if (number > 1) request.headers.emplace_back("X-Quorrin-Attempt", std::to_string(number));
   if (!config_.appKey().empty()) request.headers.emplace_back("X-App-Key", config_.appKey());
 
@@ -116,7 +115,7 @@ Task<Json> QuorrinApi::sendBootstrap(const std::string& text, const Attempt& att
   co_return decodeAnswer(openBootstrapAnswer(std::move(response), sealed.bootstrapKey));
 }
 
-Bytes QuorrinApi::openBootstrapAnswer(HttpResponse response, ByteView key) const {
+Bytes QuorrinApi::openBootstrapAnswer(HttpResponse response, const QuorrinBootstrapKey& key) const {
   if (!isSealed(response.headers)) {
     logBody(log_, "Bootstrap response (plaintext)", response.body);
     return std::move(response.body);

@@ -35,38 +35,57 @@ Bytes gzipMember(const Bytes& afterHeader, char flags = 0) {
   return "\x1f\x8b\x08"s + flags + Bytes(6, '\0') + afterHeader + Bytes(8, '\0');
 }
 
-Bytes envelopeOf(ByteView content, char flags) {
+Bytes envelopeOf(ByteView content, char flags, ByteView key = kKey) {
   const Bytes nonce(12, 'n');
-  return "\x01"s + flags + nonce + crypto::sealAesGcm(kKey, nonce, content).value();
+  return "\x01"s + flags + nonce + crypto::sealAesGcm(key, nonce, content).value();
 }
+
+Bytes opened(ByteView blob) { return openInitPayload(blob, QuorrinBootstrapKey(Bytes(kKey))); }
 
 TEST(InitSeal, TheServiceOpensEverySealAndNoTwoShareAKey) {
   std::set<Bytes> keys;
   // Enough for the two characters in which URL-safe base64 differs to come up.
   for (int round = 0; round < 20; ++round) {
-    const auto sealed = sealInitPayload("text", QuorrinServerKey::publicKeyBytes());
+    const auto sealed = sealInitPayload("text", QuorrinServerKey::publicKeyBytes(), QuorrinServerKey::kId);
     EXPECT_THAT(sealed.ephPubB64, testing::MatchesRegex("[A-Za-z0-9_-]{43}"));
     EXPECT_THAT(sealed.blob, testing::AllOf(testing::StartsWith("\x01\x02"), testing::SizeIs(34)));
-    EXPECT_EQ(standin::bootstrapKeyFor("kid:1|" + sealed.ephPubB64), sealed.bootstrapKey);
-    EXPECT_EQ(standin::unseal(sealed.blob, sealed.bootstrapKey), "text");
-    EXPECT_TRUE(keys.insert(sealed.bootstrapKey).second);
+    const Bytes& key = sealed.bootstrapKey.raw();
+    EXPECT_EQ(standin::bootstrapKeyFor(fmt::format("kid:{}|{}", sealed.kid, sealed.ephPubB64)), key);
+    EXPECT_EQ(standin::unseal(sealed.blob, key), "text");
+    EXPECT_TRUE(keys.insert(key).second);
   }
-  EXPECT_EQ(errorOf([] { sealInitPayload("text", "short"); }), "malformed_server_public_key");
-  EXPECT_EQ(errorOf([] { sealInitPayload("text", Bytes(32, '\0')); }), "ecdh_failed");
+  EXPECT_EQ(errorOf([] { sealInitPayload("text", "short", 1); }), "malformed_server_public_key");
+  EXPECT_EQ(errorOf([] { sealInitPayload("text", Bytes(32, '\0'), 1); }), "ecdh_failed");
+}
+
+TEST(InitSeal, AServerKeyTextMustBeTheUrlSafeBase64OfThirtyTwoBytes) {
+  // Three bytes that give "----" and two that give "__8": both characters in which the alphabets differ.
+  const std::string text = "----------------------------------------__8";
+  Bytes bytes;
+  for (int group = 0; group < 10; ++group) bytes += "\xfb\xef\xbe";
+  EXPECT_EQ(QuorrinServerKey{text}.rawBytes(), bytes + "\xff\xff");
+
+  for (const std::string& malformed : {text.substr(0, 42), text.substr(0, 41), text.substr(0, 42) + "=",
+                                       text.substr(0, 20) + "=" + text.substr(21), "*" + text.substr(1)}) {
+    EXPECT_EQ(errorOf([&] { QuorrinServerKey{malformed}.rawBytes(); }), "malformed_server_public_key")
+        << malformed;
+  }
+  EXPECT_EQ(QuorrinServerKey::publicKeyBytes().size(), 32);
+  EXPECT_FALSE(QuorrinServerKey::lookup(2));
 }
 
 TEST(InitSeal, OpensWhateverTheFlagsAndTheGzipHeaderHold) {
-  EXPECT_EQ(openInitPayload(envelopeOf("", 0x02), kKey), "");
-  EXPECT_EQ(openInitPayload(envelopeOf("text", 0x06), kKey), "text");
+  EXPECT_EQ(opened(envelopeOf("", 0x02)), "");
+  EXPECT_EQ(opened(envelopeOf("text", 0x06)), "text");
   const Bytes everyField = "\x01\x01"s + Bytes(257, '\0') + "name\0comment\0"s + "ck";
-  EXPECT_EQ(openInitPayload(envelopeOf(gzipMember(everyField + deflated("text"), 0x1e), 0x03), kKey), "text");
+  EXPECT_EQ(opened(envelopeOf(gzipMember(everyField + deflated("text"), 0x1e), 0x03)), "text");
 }
 
 TEST(InitSeal, InflatesAnAnswerWholeUpToTheLimit) {
   const Bytes largest(16 << 20, 'a');
-  EXPECT_TRUE(openInitPayload(envelopeOf(gzipMember(deflated(largest)), 0x03), kKey) == largest);
+  EXPECT_TRUE(opened(envelopeOf(gzipMember(deflated(largest)), 0x03)) == largest);
   const Bytes tooLarge = envelopeOf(gzipMember(deflated(largest + "a")), 0x03);
-  EXPECT_EQ(errorOf([&] { openInitPayload(tooLarge, kKey); }), kUnreadable);
+  EXPECT_EQ(errorOf([&] { opened(tooLarge); }), kUnreadable);
 }
 
 TEST(InitSeal, NamesWhatIsWrongWithAnEnvelope) {
@@ -74,9 +93,10 @@ TEST(InitSeal, NamesWhatIsWrongWithAnEnvelope) {
   const Bytes stream = deflated("a text that is long enough to be cut in two");
   const std::pair<Bytes, const char*> cases[] = {
       {sound.substr(0, 29), "blob_too_short"},
-      {"\xf2" + sound.substr(1), "unsupported_version: 0xf2"},
+      {"\x02" + sound.substr(1), "unsupported_version: 0x2"},
       {envelopeOf("text", 0x01), "not_encrypted"},
       {sound + "x", kUnreadable},
+      {envelopeOf("text", 0x02, "another key of thirty-two bytes!"), kUnreadable},
       {envelopeOf("\x78\x9c" + stream, 0x03), kUnreadable},
       {envelopeOf("\x1f\x8b", 0x03), kUnreadable},
       // Cut so late that most of the text has already come out.
@@ -85,8 +105,9 @@ TEST(InitSeal, NamesWhatIsWrongWithAnEnvelope) {
       {envelopeOf(gzipMember("\xff\xff" + stream, 0x1c), 0x03), kUnreadable},
   };
   for (const auto& row : cases) {
-    EXPECT_EQ(errorOf([&] { openInitPayload(row.first, kKey); }), row.second) << "row " << &row - cases;
+    EXPECT_EQ(errorOf([&] { opened(row.first); }), row.second) << "row " << &row - cases;
   }
+  EXPECT_EQ(errorOf([] { QuorrinBootstrapKey(Bytes(31, 'k')); }), "bootstrap_key_length_invalid");
 }
 
 }  // namespace
