@@ -31,7 +31,7 @@ void attachAttestObjects(const QuorrinAttestObjects& objects, Json& report) {
 }
 
 void attachDeviceSignature(const std::optional<DeviceSignature>& signature, Json& body) {
-  if (signature) body.update(signature->wireDictionary());
+  if (signature && !signature->dsig.empty()) body.update(signature->wireDictionary());
 }
 
 std::string keyList(const Json& report) {

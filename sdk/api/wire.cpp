@@ -18,6 +18,7 @@ std::optional<std::int64_t> positive(std::optional<std::int64_t> number) {
 void parseInitInline(JsonView initInline, TicketResponse& ticket) {
   if (!ticket.needInteraction || !initInline || initInline->empty()) return;
   ticket.initInline = writeJson(*initInline);
+  if (!ticket.initInline) return;
   ticket.initInlineWidth = initInline["webview_size"].integer("width");
   ticket.initInlineHeight = initInline["webview_size"].integer("height");
 }
