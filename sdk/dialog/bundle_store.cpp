@@ -37,9 +37,7 @@ std::optional<QuorrinBundleManifest> verify(const QuorrinSignedBundle& bundle) {
 std::optional<QuorrinPreparedBundle> usableBundle(QuorrinBundleManifest manifest, std::optional<Bytes> js,
                                                   std::optional<Bytes> css) {
   if (!js || !css || !isValidUtf8(*js) || !isValidUtf8(*css)) return std::nullopt;
-  QuorrinPreparedBundle bundle{std::move(manifest), std::move(*js), std::move(*css)};
-  if (!bundle.isInlineSafe()) return std::nullopt;
-  return bundle;
+  return QuorrinPreparedBundle{std::move(manifest), std::move(*js), std::move(*css)};
 }
 
 bool isHostName(const std::string& host) {

@@ -37,8 +37,9 @@ class QuorrinBundleStore {
     lastPreparation_.resolve();
   }
 
-  /// The offered bundle when it is sound, inline-safe and no older than any accepted before; else the
-  /// last accepted one, while its files are intact. Preparations run off the main thread, one at a time.
+  /// The offered bundle when it is sound and no older than any accepted before; else the last accepted
+  /// one, while its files are intact. Whether it may be inlined is the page's to ask. Preparations run off
+  /// the main thread, one at a time.
   Task<std::optional<QuorrinPreparedBundle>> prepare(std::optional<QuorrinSignedBundle> offered,
                                                      std::vector<std::string> hosts);
 

@@ -81,7 +81,8 @@ std::string assemble(const PageResources& resources, const std::string& headEnd)
 }  // namespace
 
 Task<std::optional<std::string>> makeLocalPage(DialogServices services, DialogSetup setup) {
-  const auto bundle = co_await services.bundleStore.prepare(setup.signedBundle, setup.config.staticServers());
+  auto bundle = co_await services.bundleStore.prepare(setup.signedBundle, setup.config.staticServers());
+  if (bundle && !bundle->isInlineSafe()) bundle.reset();
   DebugLog(services.host, setup.config.debug)("bundle: {}", bundle ? bundle->manifest.id : "legacy");
 
   const auto resources = readPageResources(services.host.resourceFolders());

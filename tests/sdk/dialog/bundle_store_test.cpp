@@ -90,8 +90,6 @@ TEST_F(BundleStore, ABadBundleGivesTheLastGoodOneAndChangesNothing) {
   network.files.erase("/native/missing-file.css");
   bad["rolled-back"] = network.publish("rolled-back", 9);
   bad["not-text"] = network.publish("not-text", "\xff", "css", 20);
-  bad["ends-script"] = network.publish("ends-script", "'</SCRIPT>'", "css", 20);
-  bad["ends-style"] = network.publish("ends-style", "js", "/* </Style */", 20);
   bad["wrong-key"] = *QuorrinSignedBundle::fromJson(standin::signCollectManifest(add("wrong-key").manifest));
 
   ASSERT_EQ(prepare(network.publish("good", 10)), "good");

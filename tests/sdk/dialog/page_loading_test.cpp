@@ -67,6 +67,19 @@ TEST_F(LocalPage, InlinesEachPieceOnceEvenWhenItHoldsAMarker) {
   EXPECT_EQ(dialog().loads[0].url, "https://" + QuorrinConfig::defaultStaticServers()[0]);
 }
 
+TEST_F(LocalPage, ABundleThatWouldEndItsElementIsAcceptedButNotInlined) {
+  const std::pair<std::string, std::string> unsafe[] = {{"'</SCRIPT>'", "css"}, {"js", "/* </Style */"}};
+  std::int64_t issuedAt = 0;
+  for (const auto& [script, style] : unsafe) {
+    ++issuedAt;
+    setup.signedBundle = staticHosts.publish("unsafe" + std::to_string(issuedAt), script, style, issuedAt);
+    present();
+    EXPECT_THAT(html(), Not(HasSubstr("</S")));
+    EXPECT_FALSE(config().contains("bundleInline"));
+    EXPECT_EQ(storage.defaults("io.quorrin.bundle").read("max_issued_at"), std::to_string(issuedAt));
+  }
+}
+
 TEST_F(LocalPage, NoValueCanBreakTheConfigurationsElement) {
   setup.ticketId = R"(\</script><!--<script>\/)";
   present();
