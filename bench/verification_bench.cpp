@@ -17,10 +17,12 @@ namespace {
 /// An app that verifies, and waits for the answer in its main loop.
 class App final : public QuorrinDelegate {
  public:
-  static std::shared_ptr<App> start(bool nativeChallenge) {
+  static std::shared_ptr<App> start(bool nativeChallenge, bool prewarm = true) {
     hostApp().service.configure({.bits = 8, .nativeChallenge = nativeChallenge, .recording = false});
     auto app = std::make_shared<App>();
-    QuorrinClient::shared().initialize(QuorrinConfig("bench")).setDelegate(app);
+    QuorrinConfig config("bench");
+    config.prewarm = prewarm;
+    QuorrinClient::shared().initialize(config).setDelegate(app);
     return app;
   }
 
@@ -65,7 +67,9 @@ class MainLoopWatch {
 void MainLoopDuringVerifications(benchmark::State& state) {
   hostApp();
   const Stopwatch initializing;
-  const auto app = App::start(/*nativeChallenge=*/true);
+  // With a display, the warm-up's hidden web view holds the main loop while WebKit starts. That is the
+  // dialog's cost, not the verification's, and the dialog's benchmark shows it on its own.
+  const auto app = App::start(/*nativeChallenge=*/true, /*prewarm=*/false);
   state.counters["initialize_ms"] = initializing.milliseconds();
 
   const MainLoopWatch watch;
