@@ -2,6 +2,8 @@
 
 #include <fmt/core.h>
 
+#include <cmath>
+
 #include "sdk/support/encoding.h"
 #include "sdk/support/text.h"
 
@@ -28,6 +30,11 @@ bool hasBadIdCharacter(std::string_view text) {
   return !consistsOf(text, "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-.:_");
 }
 
+/// However large: a whole number that no 64-bit integer holds still asks.
+bool isNonZeroWholeNumber(std::optional<double> number) {
+  return number && *number != 0 && std::trunc(*number) == *number;
+}
+
 /// Systems hand out the all-zero UUID in place of an id that they withhold.
 bool isPlaceholder(std::string_view id) {
   const std::string trimmed = trimWhitespace(id);
@@ -44,7 +51,7 @@ std::optional<TicketDevice> TicketDevice::parse(JsonView value) {
   if (auto dn = value.nonEmptyText("dn"); dn && characterCount(*dn) <= kMaxNonceLength) {
     device.dn = std::move(dn);
   }
-  device.reattest = value.boolean("reattest").value_or(value.integer("reattest").value_or(0) != 0);
+  device.reattest = value.boolean("reattest").value_or(isNonZeroWholeNumber(value.number("reattest")));
   return device;
 }
 

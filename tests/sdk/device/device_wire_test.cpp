@@ -22,6 +22,9 @@ TEST(DeviceWireTest, ATicketsDeviceKeepsOnlyWellFormedMembers) {
       {{{"did", repeated("a", 15)}, {"dn", ""}, {"reattest", 0}}, {}},
       {{{"did", repeated("a", 65)}, {"dn", repeated("n", 129)}, {"reattest", "true"}}, {}},
       {{{"did", repeated("a", 31) + "g"}, {"dn", 7}, {"reattest", 0.5}}, {}},
+      {{{"reattest", 18'446'744'073'709'551'615U}}, {.reattest = true}},
+      {{{"reattest", -1e300}}, {.reattest = true}},
+      {{{"reattest", -0.0}}, {}},
   };
   for (const auto& [json, expected] : cases) EXPECT_EQ(TicketDevice::parse(json), expected) << json;
 
