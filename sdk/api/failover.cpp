@@ -122,6 +122,8 @@ Task<std::optional<Json>> FailoverRunner::tryHost(Run& run, std::size_t index) {
 }
 
 bool FailoverRunner::mayContinueAfter(const std::exception& error, const FailoverPolicy& policy) const {
+  // A task that the attempt awaited was cancelled on its own, and the attempt with it.
+  if (dynamic_cast<const Cancelled*>(&error)) return false;
   const bool maySendAgain = policy.replayAllowed || !requestMayHaveReachedServer(error);
   const auto* answer = dynamic_cast<const QuorrinApiError*>(&error);
   if (!answer) {

@@ -219,6 +219,19 @@ TEST_F(Failover, ARunThatIsCancelledAsItsAnswerArrivesLeavesNothingBehind) {
   EXPECT_FALSE(runner.errorExtras(QuorrinApiError::httpError(503)));
 }
 
+TEST_F(Failover, ACancellationFromWithinAnAttemptEndsEvenARunThatMayReplay) {
+  FailoverRunner runner(config, runtime, preferredHost, DebugLog(host, false));
+  int attempts = 0;
+  const auto cancelledInside = [&](const Attempt&, std::int64_t) -> Task<Json> {
+    ++attempts;
+    throw Cancelled();
+    co_return Json();
+  };
+  const FailoverPolicy policy{.budget = {runtime.now() + 15s}, .replayAllowed = true};
+  EXPECT_THROW(runtime.run(runner.withFailover(policy, cancelledInside)), Cancelled);
+  EXPECT_EQ(attempts, 1);
+}
+
 TEST_F(Failover, ACancelledRunDoesNotSendTheNextBackToTheFirstHost) {
   script({Reply::stalledConnecting()});
   createTicket();
