@@ -96,6 +96,29 @@ TEST_F(TicketAcquisitionTest, ASpentTokenIsReplacedAheadOnlyUnderTheAutomaticPol
   EXPECT_THAT(sent(kTicketPath, "server_token"), ElementsAre("first", "first", "first", "fresh-1"));
 }
 
+TEST_F(TicketAcquisitionTest, ASpentTokenTheProviderCannotReplaceGoesOutAgainAtTheFirstAttempt) {
+  config.refreshExpired = "auto";
+  config.serverTokenProvider = [this](const Completion& done) {
+    ++providerCalls;
+    done("");
+  };
+  verify();
+
+  // Set again by the app, the spent token counts as new.
+  client.setServerToken("first");
+  client.verify({});
+  runUntilAnsweredOrShown();
+  EXPECT_EQ(providerCalls, 0);
+
+  refuseTickets("app_disabled");
+  client.verify({});
+  runUntilAnsweredOrShown();
+  EXPECT_EQ(providerCalls, 1);
+  EXPECT_TRUE(logged("server_token already spent → asking the provider before ticket/create"));
+  EXPECT_THAT(sent(kTicketPath, "server_token"), ElementsAre("first", "first", "first"));
+  EXPECT_EQ(app->error->attempt(), 1);
+}
+
 TEST_F(TicketAcquisitionTest, AProviderThatMisbehavesIsSurvived) {
   Completion kept;
   const auto twice = [](const Completion& done) {
@@ -166,6 +189,21 @@ TEST_F(TicketAcquisitionTest, ARateLimitIsWaitedOutOnceAndQuietly) {
   EXPECT_EQ(
       std::tuple(error.attempt(), error.willRetry(), error.retryAfter(), error.reason(), error.errorClass()),
       std::tuple(2, false, 60, "burst", "rate_limit"));
+}
+
+TEST_F(TicketAcquisitionTest, ACancelDuringTheRateLimitWaitEndsItSilently) {
+  config.retry = "auto";
+  refuseTickets("qps_exceeded", 1, 429, {{"retry_after", 30}});
+  client.initialize(config);
+  client.verify({});
+  runtime.advance(10s);
+
+  client.cancel();
+  runtime.advance(1min);
+  EXPECT_THAT(app->calls, IsEmpty());
+  EXPECT_EQ(service.arrivals(kTicketPath).size(), 1);
+  EXPECT_TRUE(logged("Verification cancelled"));
+  EXPECT_TRUE(client.getLastError()->willRetry());
 }
 
 TEST_F(TicketAcquisitionTest, OnlySomeRateLimitsAreWorthWaitingFor) {
