@@ -30,6 +30,11 @@ std::optional<Json> dataOf(const HttpResponse& response) {
   return answer.integer("code") == 0 ? answer.object("data").copy() : std::nullopt;
 }
 
+/// The service is up, so what sent the client here was no outage. A body that is not text says nothing.
+bool saysServiceOnline(const HttpResponse& response) {
+  return response.status == 503 || (isValidUtf8(response.body) && contains(response.body, "service_online"));
+}
+
 std::optional<BypassChallenge> readChallenge(JsonView data) {
   const auto token = data.text("token");
   const auto prefix = data["challenge"].text("prefix");
@@ -81,7 +86,7 @@ Task<BypassAttempt> tryBypassServer(const ClientState& client, std::string serve
 
   const auto offer = co_await post(client, server + "/api/challenge", Json::object(), budget);
   if (!offer) co_return BypassFailure::unreachable;
-  if (offer->status == 503 || contains(offer->body, "service_online")) {
+  if (saysServiceOnline(*offer)) {
     client.log("Bypass says main API online (HTTP {})", offer->status);
     co_return BypassFailure::serviceOnline;
   }

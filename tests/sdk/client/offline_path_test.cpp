@@ -72,6 +72,7 @@ TEST_F(OfflinePathTest, AnyAnswerAtAllRulesOutAClientOnlyToken) {
   } cases[] = {
       {"challenge", HttpResponse{.status = 503}, false},
       {"challenge", HttpResponse{.status = 200, .body = R"({"error": "service_online"})"}, false},
+      {"challenge", HttpResponse{.status = 200, .body = "\xFF service_online"}, true},
       {"challenge", HttpResponse{.status = 200, .body = R"({"code": 0, "data": {"token": "t"}})"}, true},
       {"verify",
        HttpResponse{.status = 200,
