@@ -26,12 +26,22 @@ TEST_F(InvisiblePathTest, PassesWithEveryProofAndAnswersTheNativeChallengeFirst)
   EXPECT_FALSE(app->result->isOffline() || app->result->isClientOnly());
 }
 
-TEST_F(InvisiblePathTest, APassWithoutATokenIsDeliveredAndNeverExpires) {
-  service.answerWith(kVerifyPath, answer({{"status", "pass"}}));
-  verify();
-  runtime.advance(48h);
-  EXPECT_THAT(app->calls, ElementsAre("success"));
-  EXPECT_EQ(app->result->ttl(), 300);
+TEST_F(InvisiblePathTest, APassWithoutATokenOrALifetimeIsDeliveredAndNeverExpires) {
+  const struct {
+    Json data;
+    std::int64_t ttl;
+  } cases[] = {
+      {{{"status", "pass"}}, 300},
+      {{{"status", "pass"}, {"token", "t"}, {"ttl", 0}}, 0},
+  };
+  for (const auto& expected : cases) {
+    service.answerWith(kVerifyPath, answer(expected.data));
+    verify();
+    runtime.advance(48h);
+    EXPECT_EQ(app->calls.back(), "success");
+    EXPECT_EQ(app->result->ttl(), expected.ttl);
+  }
+  EXPECT_THAT(app->calls, ElementsAre("success", "success"));
 }
 
 TEST_F(InvisiblePathTest, EveryDeadEndHasItsError) {
