@@ -7,7 +7,6 @@
 #include "sdk/public/configuration.h"
 #include "sdk/public/native_strings.h"
 #include "sdk/support/deadline.h"
-#include "sdk/support/debug_log.h"
 #include "sdk/support/json.h"
 #include "sdk/support/text.h"
 
@@ -80,13 +79,13 @@ std::string assemble(const PageResources& resources, const std::string& headEnd)
 
 }  // namespace
 
-Task<std::optional<std::string>> makeLocalPage(DialogServices services, DialogSetup setup) {
+Task<AssembledPage> makeLocalPage(DialogServices services, DialogSetup setup) {
   auto bundle = co_await services.bundleStore.prepare(setup.signedBundle, setup.config.staticServers());
   if (bundle && !bundle->isInlineSafe()) bundle.reset();
-  DebugLog(services.host, setup.config.debug)("bundle: {}", bundle ? bundle->manifest.id : "legacy");
+  AssembledPage page{.bundle = bundle ? bundle->manifest.id : "legacy"};
 
   const auto resources = readPageResources(services.host.resourceFolders());
-  if (!resources) co_return std::nullopt;
+  if (!resources) co_return page;
 
   Json config = initConfig(services, setup);
   if (bundle) config["bundleInline"] = true;
@@ -95,7 +94,8 @@ Task<std::optional<std::string>> makeLocalPage(DialogServices services, DialogSe
     const bool canSign = co_await withDeadline(services.runtime, kBindingTimeout, binding);
     if (canSign) config["deviceSign"] = true;
   }
-  co_return assemble(*resources, endOfHead(config, bundle));
+  page.html = assemble(*resources, endOfHead(config, bundle));
+  co_return page;
 }
 
 }  // namespace quorrin

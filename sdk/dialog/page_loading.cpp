@@ -45,7 +45,10 @@ void QuorrinViewController::startLoading() {
 
 void QuorrinViewController::loadLocalPage() {
   whenResolved(spawn(services_.runtime.background(), makeLocalPage(services_, setup_)),
-               [](QuorrinViewController& self, const auto& html) { self.loadLocalHtml(html); });
+               [](QuorrinViewController& self, const AssembledPage& page) {
+                 self.debugLog_("bundle: {}", page.bundle);
+                 self.loadLocalHtml(page.html);
+               });
   setup_.initInline.reset();
 }
 

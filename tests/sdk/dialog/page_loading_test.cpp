@@ -166,6 +166,36 @@ TEST_F(LocalPage, ADialogThatEndsDuringTheDownloadLoadsNothing) {
   EXPECT_EQ(runtime.liveTasks(), 0U);
 }
 
+TEST_F(LocalPage, TheDebugLinesTellWhichPageLoadsAndWhy) {
+  setup.config.debug = true;
+  const std::string hosted = "[Quorrin] Loading remote URL: https://" + QuorrinConfig::defaultApiServers()[0];
+  present();
+  dialog().failLoad();
+  runtime.settle();
+  EXPECT_THAT(host.printed,
+              ElementsAre("[Quorrin] bundle: legacy", "[Quorrin] Loading local HTML with inline loader",
+                          "[Quorrin] WebView provisional error: The load failed"));
+
+  fs::remove(folder.path() / "Quorrin_Quorrin.bundle" / "quorrin.html");
+  setup.signedBundle = staticHosts.publish("b1");
+  host.printed.clear();
+  present();
+  dialog().killWebProcess();
+  runtime.settle();
+  EXPECT_THAT(host.printed, ElementsAre("[Quorrin] bundle: b1",
+                                        "[Quorrin] Local HTML file not found; loading the hosted page",
+                                        StartsWith(hosted + "/sdk/native.html?ticket=t1&"),
+                                        "[Quorrin] WebView content process terminated"));
+
+  staticHosts.http.handler = [](const HttpRequest&) { return FakeHttp::Reply::stalledAnswering(); };
+  setup.signedBundle = staticHosts.publish("b2", 2);
+  host.printed.clear();
+  present();
+  controller->dismissFromHost();
+  runtime.advance(1min);
+  EXPECT_THAT(host.printed, IsEmpty());
+}
+
 TEST(Resources, TheFirstBundleInTheOrderOfTheLookupWins) {
   const TemporaryFolder root;
   const ResourceFolders folders{root.path() / "app", root.path() / "plugins", root.path() / "lib", "Core"};
