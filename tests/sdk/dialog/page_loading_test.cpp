@@ -67,6 +67,16 @@ TEST_F(LocalPage, InlinesEachPieceOnceEvenWhenItHoldsAMarker) {
   EXPECT_EQ(dialog().loads[0].url, "https://" + QuorrinConfig::defaultStaticServers()[0]);
 }
 
+TEST_F(LocalPage, EveryHeadAndEveryLoaderElementOfThePageIsFilled) {
+  install("quorrin.html", kPage + kPage);
+  setup.signedBundle = staticHosts.publish("b1");
+  present();
+  const std::string head =
+      "<head><script>\nload()\n</script><script>\nwindow.QuorrinInitConfig = " + configText() +
+      ";\n</script>\n<style>\nstyle of b1\n</style>\n" + "<script>\nscript of b1\n</script>\n</head><body>";
+  EXPECT_EQ(html(), head + head);
+}
+
 TEST_F(LocalPage, ABundleThatWouldEndItsElementIsAcceptedButNotInlined) {
   const std::pair<std::string, std::string> unsafe[] = {{"'</SCRIPT>'", "css"}, {"js", "/* </Style */"}};
   std::int64_t issuedAt = 0;
