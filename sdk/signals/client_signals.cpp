@@ -74,12 +74,12 @@ void QuorrinClientSignals::prewarm() {
     if (std::exchange(prewarmed_, true)) return;
     bestRunning_ = true;
   }
+  logTiming("prewarm start");
   startBestRun(runPrewarm()).then([end = prewarmEnd_](auto) { end.resolve(); });
 }
 
 Task<> QuorrinClientSignals::runPrewarm() {
   const Instant start = runtime_.now();
-  logTiming("prewarm start");
   probes_.startMonitors();
   probes_.hostTraits.refreshIfStale();
   co_await collectBest(manifests_.currentPlan(runtime_.wallTime()));
