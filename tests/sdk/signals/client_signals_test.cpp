@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "sdk/public/build_settings.h"
 #include "testing/service/signing.h"
 #include "tests/sdk/signals/fixture.h"
 
@@ -165,8 +166,10 @@ TEST_F(ClientSignals, ASourceThatThrowsCostsOnlyItsOwnSignal) {
 }
 
 TEST_F(ClientSignals, TimingLinesAreLoggedOnlyWhenTheVariableIsExactlyOne) {
-  host.variables["QUORRIN_SIGNALS_TIMING"] = "01";
-  collect();
+  for (const char* value : {"01", "true", " 1"}) {
+    host.variables["QUORRIN_SIGNALS_TIMING"] = value;
+    collectAfterRestart();
+  }
   EXPECT_THAT(host.logged, testing::IsEmpty());
 
   host.variables["QUORRIN_SIGNALS_TIMING"] = "1";
@@ -175,6 +178,14 @@ TEST_F(ClientSignals, TimingLinesAreLoggedOnlyWhenTheVariableIsExactlyOne) {
               testing::ElementsAre("[Quorrin] prewarm start", "[Quorrin] prewarm end after 0 ms",
                                    "[Quorrin] signals collected in 0.00 ms (main thread: no)",
                                    "[Quorrin] collect_v=5 collect_hash=plan-5 net keys=nics,vpn"));
+
+  host.logged.clear();
+  timedCollect({}, &runtime.main());
+  EXPECT_THAT(
+      host.logged,
+      testing::ElementsAre("[Quorrin] signals collected in 0.00 ms (main thread: yes)",
+                           testing::StartsWith("[Quorrin] collect_v=0 collect_hash=" +
+                                               std::string(settings::kDefaultCollectHash) + " net keys=")));
 }
 
 TEST(AsyncProbe, RunsOnceAtATimeAndOnlyWhenStaleOrForced) {
