@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 #include <string_view>
 #include <utility>
 
@@ -77,9 +76,8 @@ QuorrinInitCryptoError::QuorrinInitCryptoError(Case which, std::int64_t detail)
     : std::runtime_error(caseText(which, detail)), which_(which) {}
 
 std::optional<QuorrinServerKey> QuorrinServerKey::lookup(int kid) {
-  static const auto& table = *new std::map<int, QuorrinServerKey>{{kId, {unmaskedKeyText()}}};
-  const auto found = table.find(kid);
-  return found == table.end() ? std::nullopt : std::optional(found->second);
+  if (kid != kId) return std::nullopt;
+  return QuorrinServerKey{unmaskedKeyText()};
 }
 
 Bytes QuorrinServerKey::publicKeyBytes() {
@@ -116,7 +114,6 @@ QuorrinInitSealResult sealInitPayload(ByteView plaintext, ByteView serverKey, in
   return {.blob = Bytes{envelope::kVersion, envelope::kEncrypted} + nonce + sealed,
           .ephPubB64 = encodeBase64Url(agreement.publicKey),
           .kid = kid,
-          .compressed = false,
           .bootstrapKey = std::move(key)};
 }
 

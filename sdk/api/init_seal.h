@@ -69,14 +69,12 @@ class QuorrinBootstrapKey {
 };
 
 struct QuorrinInitSealResult {
-  /// The envelope.
+  /// The envelope, which is never compressed.
   Bytes blob;
   /// Our half of the agreement, in unpadded URL-safe base64.
   std::string ephPubB64;
   /// The id of the service's key that it was sealed to.
   int kid = 0;
-  /// Whether the body was compressed before sealing, which it never is.
-  bool compressed = false;
   QuorrinBootstrapKey bootstrapKey;
 };
 

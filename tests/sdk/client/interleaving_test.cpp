@@ -154,8 +154,8 @@ class Chaos : ClientWorld {
 };
 
 // Small shards, so that a sanitized build on a busy machine stays far inside the test timeout.
-constexpr unsigned kShards = 32;
 constexpr unsigned kSeedsPerShard = 64;
+constexpr unsigned kSeeds = 32 * kSeedsPerShard;
 
 class InterleavingTest : public testing::TestWithParam<unsigned> {};
 
@@ -166,8 +166,7 @@ TEST_P(InterleavingTest, EveryAcceptedVerificationIsAnsweredExactlyOnce) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, InterleavingTest,
-                         testing::Range(0U, kShards* kSeedsPerShard, kSeedsPerShard));
+INSTANTIATE_TEST_SUITE_P(Seeds, InterleavingTest, testing::Range(0U, kSeeds, kSeedsPerShard));
 
 }  // namespace
 }  // namespace quorrin
