@@ -79,6 +79,16 @@ std::optional<std::string> languageTag(std::string locale) {
   return locale;
 }
 
+/// The tags of a list of locales joined by colons, leaving out those that name no language.
+std::vector<std::string> languageTags(const std::string& locales) {
+  std::vector<std::string> tags;
+  std::istringstream list(locales);
+  for (std::string locale; std::getline(list, locale, ':');) {
+    if (auto tag = languageTag(locale)) tags.push_back(std::move(*tag));
+  }
+  return tags;
+}
+
 class LinuxHost final : public Host {
  public:
   AppIdentity app() const override { return app_; }
@@ -94,17 +104,11 @@ class LinuxHost final : public Host {
   }
 
   std::vector<std::string> preferredLanguages() const override {
-    // The first variable that is set decides, in the order that gettext reads them.
-    for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
-      const auto value = environment(variable);
-      if (!value) continue;
-
-      std::vector<std::string> tags;
-      std::istringstream locales(*value);
-      for (std::string locale; std::getline(locales, locale, ':');) {
-        if (auto tag = languageTag(locale)) tags.push_back(std::move(*tag));
-      }
-      return tags;
+    // In the order that gettext reads them. A list of languages that names none, such as "C", leaves the
+    // choice to the locale; of the locale's variables, the first that is set decides.
+    if (auto tags = languageTags(environment("LANGUAGE").value_or("")); !tags.empty()) return tags;
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+      if (const auto locale = environment(variable)) return languageTags(*locale);
     }
     return {};
   }
