@@ -100,7 +100,8 @@ struct NetworkPath {
   bool cellular = false;
   bool ethernet = false;
   bool other = false;
-  bool expensive = false;
+  /// Whether it is metered. Nothing where the system keeps no such setting.
+  std::optional<bool> expensive;
   /// Whether the user has asked apps to save data.
   std::optional<bool> constrained;
 };

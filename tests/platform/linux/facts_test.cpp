@@ -147,8 +147,16 @@ TEST(LinuxFacts, ThePathArrivesWithoutTheAppsMainLoop) {
   });
 
   ASSERT_EQ(path.wait_for(60s), std::future_status::ready);
-  EXPECT_EQ(path.get().satisfied,
-            g_network_monitor_get_network_available(g_network_monitor_get_default()) != 0);
+  const NetworkPath update = path.get();
+  GNetworkMonitor* const monitor = g_network_monitor_get_default();
+  EXPECT_EQ(update.satisfied, g_network_monitor_get_network_available(monitor) != 0);
+
+  // The others answer "not metered" without knowing.
+  const std::string kind = G_OBJECT_TYPE_NAME(monitor);
+  const bool canTell = kind == "GNetworkMonitorNM" || kind == "GNetworkMonitorPortal";
+  EXPECT_EQ(update.expensive,
+            canTell ? std::optional(g_network_monitor_get_network_metered(monitor) != 0) : std::nullopt)
+      << kind;
 }
 
 }  // namespace
