@@ -63,7 +63,7 @@ Json touch(Pass& pass) {
   return {{"count", summary->count},
           {"types", summary->typeBits},
           {"max_force", orNull(summary->maxForce)},
-          {"max_radius", summary->maxRadius}};
+          {"max_radius", orNull(summary->maxRadius)}};
 }
 
 template <auto Describe>

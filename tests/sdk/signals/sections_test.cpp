@@ -219,6 +219,7 @@ TEST(TouchSink, KeepsTheExtremesAndEveryKind) {
   QuorrinTouchSink sink;
   sink.record({.type = Touch::Type::stylus, .force = NAN, .maximumForce = 4, .majorRadius = NAN});
   EXPECT_EQ(sink.snapshot().value().maxForce, 0);
+  EXPECT_EQ(sink.snapshot().value().maxRadius, std::nullopt);
 
   sink.record({.type = Touch::Type::direct, .force = 1, .maximumForce = 4, .majorRadius = 12});
   sink.record({.type = Touch::Type::indirectPointer, .force = -1, .maximumForce = 4, .majorRadius = 3});
@@ -228,6 +229,7 @@ TEST(TouchSink, KeepsTheExtremesAndEveryKind) {
 
   sink.record({.type = Touch::Type::other, .force = 6, .maximumForce = 4});
   EXPECT_EQ(sink.snapshot().value().maxForce, 1);
+  EXPECT_EQ(sink.snapshot().value().maxRadius, 12);
   EXPECT_EQ(sink.snapshot().value().typeBits, 29);
 }
 
