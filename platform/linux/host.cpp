@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/linux/glib_owned.h"
+#include "platform/linux/machine_files.h"
 #include "platform/linux/module_name.h"
 #include "platform/linux/options.h"
 #include "platform/linux/valid_utf8.h"
@@ -21,22 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// The distribution's version; the kernel's stands in where a distribution has none.
-SystemVersion readSystemVersion(const char* kernelRelease) {
-  const OwnedText distribution(g_get_os_info(G_OS_INFO_KEY_VERSION_ID));
-  std::istringstream text(distribution ? distribution.get() : kernelRelease);
-  text.imbue(std::locale::classic());
-  SystemVersion version;
-  for (int* number : {&version.major, &version.minor, &version.patch}) {
-    if (!(text >> *number) || text.get() != '.') break;
-  }
-  return version;
-}
-
 SystemIdentity readSystemIdentity() {
   utsname names{};
   uname(&names);
-  return {.version = readSystemVersion(names.release),
+  return {.version = MachineFiles().systemVersion(),
           .kernelRelease = validUtf8(names.release),
           .machine = validUtf8(names.machine)};
 }

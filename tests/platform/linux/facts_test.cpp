@@ -111,6 +111,28 @@ TEST_F(MachineFilesTest, TheTimeZoneIsANameAndNeverAPath) {
   EXPECT_EQ(systemFacts().timeZone(), MachineFiles().timeZone());
 }
 
+TEST_F(MachineFilesTest, TheSystemsVersionIsTheDistributionsWhenItIsOneOfNumbers) {
+  const auto version = [&](const std::string& release) {
+    write("etc/os-release", release);
+    const auto found = files.systemVersion();
+    return found ? std::tuple(found->major, found->minor, found->patch) : std::tuple(-1, -1, -1);
+  };
+  EXPECT_EQ(version("NAME=Debian\nVERSION_ID=\"12\""), std::tuple(12, 0, 0));
+  EXPECT_EQ(version("VERSION_ID='22.04'"), std::tuple(22, 4, 0));
+  EXPECT_EQ(version("VERSION_ID=3.18.4"), std::tuple(3, 18, 4));
+  for (const char* unknown : {"PRETTY_NAME=\"Debian GNU/Linux trixie/sid\"", "VERSION_ID=rolling",
+                              "VERSION_ID=\"\"", "VERSION_ID=-1", "VERSION_ID=1.2.3.4", "VERSION_ID=12.",
+                              "VERSION_ID=9-beta", "VERSION_ID=99999999999", "VERSION_ID=\"12"}) {
+    EXPECT_EQ(version(unknown), std::tuple(-1, -1, -1)) << unknown;
+  }
+
+  // The second file counts only where the first is missing.
+  write("usr/lib/os-release", "VERSION_ID=39");
+  EXPECT_EQ(version("ID=arch"), std::tuple(-1, -1, -1));
+  std::filesystem::remove(root.path() / "etc/os-release");
+  EXPECT_EQ(files.systemVersion().value().major, 39);
+}
+
 TEST(LinuxFacts, TheLoopbackHasTheSdksOwnNumbers) {
   const auto entries = systemFacts().interfaces().value();
   const auto loopback = std::ranges::find(entries, "127.0.0.1", &IfEntry::address);

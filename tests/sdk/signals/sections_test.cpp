@@ -98,6 +98,24 @@ TEST_F(Sections, WhatIsUnknownIsNullOrLeftOut) {
   }
 }
 
+// What a desktop cannot tell: a version that is not one of numbers, whether a network is metered where no
+// service knows, and the size of a touch.
+TEST_F(Sections, ReadingsThatTheSystemCannotGiveAreNotMadeUp) {
+  host.systemIdentity.version.reset();
+  touches.record({.type = Touch::Type::indirectPointer, .force = 0.5, .maximumForce = 1});
+  signals->prewarm();
+  runtime.settle();
+  facts.reportPath({.satisfied = true, .ethernet = true, .constrained = std::nullopt});
+  const Json sent = collect();
+
+  EXPECT_EQ(sent["device"].value("os_version", Json("missing")), nullptr);
+  EXPECT_EQ(sent["env"]["touch"],
+            Json::parse(R"({"count":1, "types":8, "max_force":0.5, "max_radius":null})"));
+  EXPECT_EQ(sent["net"]["transport"], Json::array({"ethernet"}));
+  EXPECT_FALSE(sent["net"].contains("metered"));
+  EXPECT_FALSE(sent["net"].contains("constrained"));
+}
+
 TEST_F(Sections, AManifestLeavesOnlyItsItemsTheAlwaysCollectedAndTheHostTraits) {
   Json expected = withConstantEnv(R"({"v":1, "src":"native",
     "device":{"platform":"ios", "arch":"x86_64", "manufacturer":"Apple", "model":"Phone", "model_id":"x86_64",
