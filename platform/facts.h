@@ -117,7 +117,8 @@ struct ProxySettings {
   Proxy https;
   Proxy socks;
   Proxy autoConfiguration;
-  /// The interfaces that have settings of their own.
+  /// The interfaces that have settings of their own. Where a system has no such settings, those that carry
+  /// traffic stand for them.
   std::vector<std::string> scopedInterfaces;
 };
 

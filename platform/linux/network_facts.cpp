@@ -145,4 +145,23 @@ void startPathMonitor(std::function<void(const NetworkPath&)> onChange) {
   });
 }
 
+std::optional<std::vector<std::string>> scopedInterfaceNames() {
+  ifaddrs* first = nullptr;
+  if (getifaddrs(&first) != 0) return std::nullopt;
+  const Owned<ifaddrs, freeifaddrs> list(first);
+
+  // Running is the kernel's word for a link that is up at both ends: a cable plugged in, a Wi-Fi
+  // network joined, a tunnel with its program attached.
+  constexpr unsigned kCarriesTraffic = IFF_UP | IFF_RUNNING;
+  std::vector<std::string> names;
+  for (const ifaddrs* item = first; item; item = item->ifa_next) {
+    if (item->ifa_name && (item->ifa_flags & (kCarriesTraffic | IFF_LOOPBACK)) == kCarriesTraffic) {
+      names.push_back(validUtf8(item->ifa_name));
+    }
+  }
+  std::ranges::sort(names);
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
 }  // namespace quorrin
