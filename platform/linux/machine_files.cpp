@@ -34,6 +34,27 @@ std::optional<std::string> firstLine(const fs::path& file) {
   return cleanText(line);
 }
 
+/// What firmware holds where its maker put no name, in lower case.
+constexpr std::array<std::string_view, 9> kFirmwarePlaceholders{"to be filled by o.e.m.",
+                                                                "system product name",
+                                                                "system name",
+                                                                "default string",
+                                                                "not applicable",
+                                                                "not specified",
+                                                                "none",
+                                                                "n/a",
+                                                                "o.e.m."};
+
+/// A name from the firmware's tables.
+std::optional<std::string> firmwareName(const fs::path& file) {
+  auto name = firstLine(file);
+  if (!name) return std::nullopt;
+  const OwnedText lowered(g_ascii_strdown(name->c_str(), -1));
+  return std::ranges::find(kFirmwarePlaceholders, lowered.get()) == kFirmwarePlaceholders.end()
+             ? name
+             : std::nullopt;
+}
+
 /// What follows `label` on the first line that begins with it.
 std::optional<std::string> labelled(const fs::path& file, std::string_view label) {
   std::ifstream lines(file);
@@ -151,12 +172,12 @@ std::optional<std::string> defaultRouteInterface(const fs::path& root, const Rou
 }  // namespace
 
 std::optional<std::string> MachineFiles::model() const {
-  if (auto name = firstLine(root_ / "sys/class/dmi/id/product_name")) return name;
+  if (auto name = firmwareName(root_ / "sys/class/dmi/id/product_name")) return name;
   return firstLine(root_ / "sys/firmware/devicetree/base/model");
 }
 
 std::optional<std::string> MachineFiles::board() const {
-  return firstLine(root_ / "sys/class/dmi/id/board_name");
+  return firmwareName(root_ / "sys/class/dmi/id/board_name");
 }
 
 std::optional<std::string> MachineFiles::processor() const {

@@ -28,6 +28,8 @@ class MachineFilesTest : public testing::Test {
 
 TEST_F(MachineFilesTest, WithoutFilesEverythingIsUnknown) {
   write("sys/class/dmi/id/board_name", "   ");
+  // What firmware says where its maker wrote nothing.
+  write("sys/class/dmi/id/product_name", "To Be Filled By O.E.M.");
   EXPECT_FALSE(files.model() || files.board() || files.processor() || files.gpuName() || files.battery() ||
                files.timeZone());
 }
