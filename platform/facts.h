@@ -100,7 +100,8 @@ struct NetworkPath {
   bool cellular = false;
   bool ethernet = false;
   bool other = false;
-  bool expensive = false;
+  /// Whether it is metered. Nothing where the system keeps no such setting.
+  std::optional<bool> expensive;
   /// Whether the user has asked apps to save data.
   std::optional<bool> constrained;
 };
@@ -116,7 +117,8 @@ struct ProxySettings {
   Proxy https;
   Proxy socks;
   Proxy autoConfiguration;
-  /// The interfaces that have settings of their own.
+  /// The interfaces that have settings of their own. Where a system has no such settings, those that carry
+  /// traffic stand for them.
   std::vector<std::string> scopedInterfaces;
 };
 

@@ -24,7 +24,8 @@ struct SystemVersion {
 
 /// The operating system. An empty text is unknown.
 struct SystemIdentity {
-  SystemVersion version;
+  /// Nothing where the system's version is not one of numbers, or where it has none.
+  std::optional<SystemVersion> version;
   std::string kernelRelease;
   std::string machine;
   /// The version of the system's own networking framework, where it has one.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 namespace quorrin {
 
 /// One observation of a finger, a stylus or a pressed pointer.
@@ -10,8 +12,8 @@ struct Touch {
   double force = 0;
   /// Zero when the device does not sense force.
   double maximumForce = 0;
-  /// In points; zero when the device does not tell.
-  double majorRadius = 0;
+  /// In points; nothing when the device does not tell.
+  std::optional<double> majorRadius;
 };
 
 }  // namespace quorrin

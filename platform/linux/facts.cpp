@@ -81,7 +81,16 @@ class LinuxFacts final : public Facts {
   std::optional<Screen> screen() override { return readScreen(); }
   std::optional<Battery> battery() override { return MachineFiles().battery(); }
   std::optional<std::vector<IfEntry>> interfaces() override { return readInterfaces(); }
-  std::optional<ProxySettings> proxySettings() override { return readProxySettings(); }
+
+  /// One reading, like the settings of a system that keeps both together: without its interfaces it would
+  /// say that none carries traffic.
+  std::optional<ProxySettings> proxySettings() override {
+    std::optional<ProxySettings> settings = readProxySettings();
+    auto scoped = scopedInterfaceNames();
+    if (!settings || !scoped) return std::nullopt;
+    settings->scopedInterfaces = std::move(*scoped);
+    return settings;
+  }
 
   void watchNetworkPath(std::function<void(const NetworkPath&)> onChange) override {
     startPathMonitor(std::move(onChange));

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/linux/glib_owned.h"
+#include "platform/linux/machine_files.h"
 #include "platform/linux/module_name.h"
 #include "platform/linux/options.h"
 #include "platform/linux/valid_utf8.h"
@@ -21,22 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// The distribution's version; the kernel's stands in where a distribution has none.
-SystemVersion readSystemVersion(const char* kernelRelease) {
-  const OwnedText distribution(g_get_os_info(G_OS_INFO_KEY_VERSION_ID));
-  std::istringstream text(distribution ? distribution.get() : kernelRelease);
-  text.imbue(std::locale::classic());
-  SystemVersion version;
-  for (int* number : {&version.major, &version.minor, &version.patch}) {
-    if (!(text >> *number) || text.get() != '.') break;
-  }
-  return version;
-}
-
 SystemIdentity readSystemIdentity() {
   utsname names{};
   uname(&names);
-  return {.version = readSystemVersion(names.release),
+  return {.version = MachineFiles().systemVersion(),
           .kernelRelease = validUtf8(names.release),
           .machine = validUtf8(names.machine)};
 }
@@ -79,6 +68,16 @@ std::optional<std::string> languageTag(std::string locale) {
   return locale;
 }
 
+/// The tags of a list of locales joined by colons, leaving out those that name no language.
+std::vector<std::string> languageTags(const std::string& locales) {
+  std::vector<std::string> tags;
+  std::istringstream list(locales);
+  for (std::string locale; std::getline(list, locale, ':');) {
+    if (auto tag = languageTag(locale)) tags.push_back(std::move(*tag));
+  }
+  return tags;
+}
+
 class LinuxHost final : public Host {
  public:
   AppIdentity app() const override { return app_; }
@@ -94,17 +93,11 @@ class LinuxHost final : public Host {
   }
 
   std::vector<std::string> preferredLanguages() const override {
-    // The first variable that is set decides, in the order that gettext reads them.
-    for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
-      const auto value = environment(variable);
-      if (!value) continue;
-
-      std::vector<std::string> tags;
-      std::istringstream locales(*value);
-      for (std::string locale; std::getline(locales, locale, ':');) {
-        if (auto tag = languageTag(locale)) tags.push_back(std::move(*tag));
-      }
-      return tags;
+    // In the order that gettext reads them. A list of languages that names none, such as "C", leaves the
+    // choice to the locale; of the locale's variables, the first that is set decides.
+    if (auto tags = languageTags(environment("LANGUAGE").value_or("")); !tags.empty()) return tags;
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+      if (const auto locale = environment(variable)) return languageTags(*locale);
     }
     return {};
   }

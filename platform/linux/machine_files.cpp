@@ -13,6 +13,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/linux/glib_owned.h"
 #include "platform/linux/valid_utf8.h"
 
 namespace quorrin {
@@ -31,6 +32,27 @@ std::optional<std::string> firstLine(const fs::path& file) {
   std::string line;
   std::getline(std::ifstream(file), line);
   return cleanText(line);
+}
+
+/// What firmware holds where its maker put no name, in lower case.
+constexpr std::array<std::string_view, 9> kFirmwarePlaceholders{"to be filled by o.e.m.",
+                                                                "system product name",
+                                                                "system name",
+                                                                "default string",
+                                                                "not applicable",
+                                                                "not specified",
+                                                                "none",
+                                                                "n/a",
+                                                                "o.e.m."};
+
+/// A name from the firmware's tables.
+std::optional<std::string> firmwareName(const fs::path& file) {
+  auto name = firstLine(file);
+  if (!name) return std::nullopt;
+  const OwnedText lowered(g_ascii_strdown(name->c_str(), -1));
+  return std::ranges::find(kFirmwarePlaceholders, lowered.get()) == kFirmwarePlaceholders.end()
+             ? name
+             : std::nullopt;
 }
 
 /// What follows `label` on the first line that begins with it.
@@ -71,6 +93,40 @@ std::optional<std::string> pciDeviceName(const fs::path& list, const std::string
   for (std::string line; std::getline(lines, line);) {
     if (isInVendor && line.starts_with(devicePrefix)) return cleanText(line.substr(devicePrefix.size()));
     if (!line.starts_with('\t') && !line.starts_with('#')) isInVendor = line.starts_with(vendor);
+  }
+  return std::nullopt;
+}
+
+/// A value of the distribution's release file, which is written like a shell's assignments. Only the first
+/// file that exists counts.
+std::optional<std::string> releaseValue(const fs::path& root, std::string_view key) {
+  const std::string prefix = std::string(key) + '=';
+  for (const char* file : {"etc/os-release", "usr/lib/os-release"}) {
+    std::ifstream lines(root / file);
+    if (!lines) continue;
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.starts_with(prefix)) continue;
+      const OwnedText value(g_shell_unquote(line.c_str() + prefix.size(), nullptr));
+      return value ? cleanText(value.get()) : std::nullopt;
+    }
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+/// One to three decimal numbers joined by points; nothing for any other text, such as "rolling".
+std::optional<SystemVersion> versionOf(std::string_view text) {
+  std::array<int, 3> numbers{};
+  for (int& number : numbers) {
+    const std::string_view part = text.substr(0, text.find('.'));
+    const char* const end = part.data() + part.size();
+    if (part.empty() || !g_ascii_isdigit(part.front())) return std::nullopt;
+    if (const auto read = std::from_chars(part.data(), end, number);
+        read.ec != std::errc() || read.ptr != end) {
+      return std::nullopt;
+    }
+    if (part.size() == text.size()) return SystemVersion{numbers[0], numbers[1], numbers[2]};
+    text.remove_prefix(part.size() + 1);
   }
   return std::nullopt;
 }
@@ -116,12 +172,12 @@ std::optional<std::string> defaultRouteInterface(const fs::path& root, const Rou
 }  // namespace
 
 std::optional<std::string> MachineFiles::model() const {
-  if (auto name = firstLine(root_ / "sys/class/dmi/id/product_name")) return name;
+  if (auto name = firmwareName(root_ / "sys/class/dmi/id/product_name")) return name;
   return firstLine(root_ / "sys/firmware/devicetree/base/model");
 }
 
 std::optional<std::string> MachineFiles::board() const {
-  return firstLine(root_ / "sys/class/dmi/id/board_name");
+  return firmwareName(root_ / "sys/class/dmi/id/board_name");
 }
 
 std::optional<std::string> MachineFiles::processor() const {
@@ -155,6 +211,13 @@ std::optional<std::string> MachineFiles::timeZone() const {
   std::error_code error;
   const fs::path target = fs::read_symlink(root_ / "etc/localtime", error);
   return error ? firstLine(root_ / "etc/timezone") : cleanText(zoneName(target.native()));
+}
+
+std::optional<SystemVersion> MachineFiles::systemVersion() const {
+  // Without a version of its own (a rolling or a testing release), a distribution has no number to give:
+  // the kernel's release is another thing.
+  const auto id = releaseValue(root_, "VERSION_ID");
+  return id ? versionOf(*id) : std::nullopt;
 }
 
 bool MachineFiles::isWireless(std::string_view interface) const {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/facts.h"
+#include "platform/host.h"
 
 namespace quorrin {
 
@@ -24,6 +25,8 @@ class MachineFiles {
   std::optional<Battery> battery() const;
   /// The system's zone, which a process may override.
   std::optional<std::string> timeZone() const;
+  /// The distribution's version, where it is one of numbers: "22.04" is 22.4.
+  std::optional<SystemVersion> systemVersion() const;
 
   bool isWireless(std::string_view interface) const;
   /// Says in `path` which kinds of interface carry the preferred default routes.

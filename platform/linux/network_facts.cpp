@@ -6,6 +6,7 @@
 #include <net/if.h>
 #include <netpacket/packet.h>
 
+#include <algorithm>
 #include <array>
 
 #include "platform/host.h"
@@ -71,25 +72,37 @@ std::string hostOf(std::string_view url) {
   return std::string(url.substr(0, url.find('/')));
 }
 
+/// The monitors that ask a service which knows whether the network is metered. The others (netlink, base)
+/// always answer that it is not.
+constexpr std::array<std::string_view, 2> kMonitorsThatKnowMetering{"networkmanager", "portal"};
+
+struct NetworkMonitor {
+  OwnedObject<GNetworkMonitor> object;
+  bool knowsMetering = false;
+};
+
 /// GIO's default monitor belongs to the app: whoever asks for it first decides on which thread it reports.
 /// This makes another of the same kind, which reports to the calling thread's own context.
-OwnedObject<GNetworkMonitor> newNetworkMonitor() {
+NetworkMonitor newNetworkMonitor() {
   // Of the calls that make GIO register its extensions, this one creates nothing.
   const OwnedObject<GProxy> none(g_proxy_get_default_for_protocol(""));
   GIOExtensionPoint* const point = g_io_extension_point_lookup(G_NETWORK_MONITOR_EXTENSION_POINT_NAME);
-  if (!point) return nullptr;
+  if (!point) return {};
   for (const GList* item = g_io_extension_point_get_extensions(point); item; item = item->next) {
-    const GType type = g_io_extension_get_type(static_cast<GIOExtension*>(item->data));
-    if (auto* const monitor = g_initable_new(type, nullptr, nullptr, nullptr)) {
-      return OwnedObject<GNetworkMonitor>(G_NETWORK_MONITOR(monitor));
+    auto* const extension = static_cast<GIOExtension*>(item->data);
+    if (auto* const monitor = g_initable_new(g_io_extension_get_type(extension), nullptr, nullptr, nullptr)) {
+      const std::string_view name = g_io_extension_get_name(extension);
+      return {OwnedObject<GNetworkMonitor>(G_NETWORK_MONITOR(monitor)),
+              std::ranges::find(kMonitorsThatKnowMetering, name) != kMonitorsThatKnowMetering.end()};
     }
   }
-  return nullptr;
+  return {};
 }
 
-NetworkPath currentPath(GNetworkMonitor* monitor) {
-  NetworkPath path{.satisfied = g_network_monitor_get_network_available(monitor) != 0,
-                   .expensive = g_network_monitor_get_network_metered(monitor) != 0};
+NetworkPath currentPath(const NetworkMonitor& monitor) {
+  GNetworkMonitor* const object = monitor.object.get();
+  NetworkPath path{.satisfied = g_network_monitor_get_network_available(object) != 0};
+  if (monitor.knowsMetering) path.expensive = g_network_monitor_get_network_metered(object) != 0;
   MachineFiles().markDefaultRoutes(path);
   return path;
 }
@@ -124,12 +137,31 @@ void startPathMonitor(std::function<void(const NetworkPath&)> onChange) {
     g_main_context_push_thread_default(context.get());
     const auto monitor = newNetworkMonitor();
     // Nothing but the monitor wakes this context, so any turn may bring other routes or costs.
-    while (monitor) {
-      runGuarded([&] { onChange(currentPath(monitor.get())); });
+    while (monitor.object) {
+      runGuarded([&] { onChange(currentPath(monitor)); });
       g_main_context_iteration(context.get(), TRUE);
     }
     g_main_context_pop_thread_default(context.get());
   });
+}
+
+std::optional<std::vector<std::string>> scopedInterfaceNames() {
+  ifaddrs* first = nullptr;
+  if (getifaddrs(&first) != 0) return std::nullopt;
+  const Owned<ifaddrs, freeifaddrs> list(first);
+
+  // Running is the kernel's word for a link that is up at both ends: a cable plugged in, a Wi-Fi
+  // network joined, a tunnel with its program attached.
+  constexpr unsigned kCarriesTraffic = IFF_UP | IFF_RUNNING;
+  std::vector<std::string> names;
+  for (const ifaddrs* item = first; item; item = item->ifa_next) {
+    if (item->ifa_name && (item->ifa_flags & (kCarriesTraffic | IFF_LOOPBACK)) == kCarriesTraffic) {
+      names.push_back(validUtf8(item->ifa_name));
+    }
+  }
+  std::ranges::sort(names);
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
 }
 
 }  // namespace quorrin

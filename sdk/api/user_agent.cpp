@@ -4,6 +4,7 @@
 #include <quorrin/config.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "sdk/support/text.h"
 #include "sdk/support/url.h"
@@ -24,9 +25,11 @@ std::string applicationToken(const AppIdentity& app) {
   return token(percentEncoded(app.name, kAllowedInUrlPath), version);
 }
 
-std::string versionText(const SystemVersion& version) {
-  const std::string text = fmt::format("{}.{}", version.major, version.minor);
-  return version.patch > 0 ? fmt::format("{}.{}", text, version.patch) : text;
+/// " 17.0" or " 16.4.1", to follow the platform's name; nothing for an unknown version.
+std::string versionText(const std::optional<SystemVersion>& version) {
+  if (!version) return "";
+  const std::string text = fmt::format(" {}.{}", version->major, version->minor);
+  return version->patch > 0 ? fmt::format("{}.{}", text, version->patch) : text;
 }
 
 /// Without whatever would end the token, the list or the header.
@@ -39,7 +42,7 @@ std::string cleanedModel(std::string model) {
 std::string sdkPart(const Host& host, const SystemIdentity& system) {
   const std::string model =
       cleanedModel(host.environment("SIMULATOR_MODEL_IDENTIFIER").value_or(system.machine));
-  return fmt::format("Quorrin/{} ({} {}; {}x64)", QuorrinConfig::sdkVersion, QuorrinConfig::platform,
+  return fmt::format("Quorrin/{} ({}{}; {}x64)", QuorrinConfig::sdkVersion, QuorrinConfig::platform,
                      versionText(system.version), model.empty() ? "" : model + "; ");
 }
 

@@ -69,7 +69,7 @@ Info sdkDeviceInfo(const std::optional<Screen>& screen, Facts& facts, const Host
   Info info = screen ? screenInfo(*screen) : Info();
   if (const auto gpu = facts.gpuName()) info["gpuModel"] = *gpu;
   if (const auto model = facts.hardware().model) info["device"] = *model;
-  info["os_version"] = osVersionString(host.system().version);
+  if (const auto version = osVersionString(host.system().version)) info["os_version"] = *version;
   info["manufacturer"] = kSignalsManufacturer;
   return info;
 }

@@ -18,9 +18,10 @@ std::optional<std::int64_t> roundedMillis(double seconds) {
 
 }  // namespace
 
-std::string osVersionString(const SystemVersion& version) {
-  if (version.patch < 1) return fmt::format("{}.{}", version.major, version.minor);
-  return fmt::format("{}.{}.{}", version.major, version.minor, version.patch);
+std::optional<std::string> osVersionString(const std::optional<SystemVersion>& version) {
+  if (!version) return std::nullopt;
+  if (version->patch < 1) return fmt::format("{}.{}", version->major, version->minor);
+  return fmt::format("{}.{}.{}", version->major, version->minor, version->patch);
 }
 
 std::string modelIdentifier(const Host& host) {

@@ -15,8 +15,8 @@ namespace quorrin {
 inline constexpr const char* kSignalsArch = "x86_64";
 inline constexpr const char* kSignalsManufacturer = "Apple";
 
-/// "17.0" or "16.4.1": a patch level of 0 is left out.
-std::string osVersionString(const SystemVersion& version);
+/// "17.0" or "16.4.1": a patch level of 0 is left out. Nothing for an unknown version.
+std::optional<std::string> osVersionString(const std::optional<SystemVersion>& version);
 std::string modelIdentifier(const Host& host);
 std::optional<std::string> userName(const Host& host);
 

@@ -63,7 +63,7 @@ Json touch(Pass& pass) {
   return {{"count", summary->count},
           {"types", summary->typeBits},
           {"max_force", orNull(summary->maxForce)},
-          {"max_radius", summary->maxRadius}};
+          {"max_radius", orNull(summary->maxRadius)}};
 }
 
 template <auto Describe>
@@ -119,7 +119,7 @@ constexpr SignalKey kKeys[] = {
     {"device.cpu_cores", [](Pass& pass) { return positive(pass.hardware().processorCount); }},
     {"device.mem_bytes", [](Pass& pass) { return positive(pass.hardware().memoryBytes); }},
     {"device.gpu_model", [](Pass& pass) { return orNull(pass.facts.gpuName()); }},
-    {"device.os_version", [](Pass& pass) { return Json(osVersionString(pass.host.system().version)); }},
+    {"device.os_version", [](Pass& pass) { return orNull(osVersionString(pass.host.system().version)); }},
     {"device.os_build", noProbe, onlyWhenKnown},
     {"device.hostname_hash", [](Pass& pass) { return orNull(shortHash(pass.facts.hostName())); }},
     {"device.username_hash", [](Pass& pass) { return orNull(shortHash(userName(pass.host))); }},

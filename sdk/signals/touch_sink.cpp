@@ -1,6 +1,7 @@
 #include "sdk/signals/touch_sink.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quorrin {
 namespace {
@@ -27,8 +28,9 @@ void QuorrinTouchSink::record(const Touch& touch) {
   const std::lock_guard lock(mutex_);
   ++summary_.count;
   summary_.typeBits |= typeBit(touch.type);
-  // With the operands in this order, a reading that is not a number changes nothing.
-  summary_.maxRadius = std::max(summary_.maxRadius, touch.majorRadius);
+  if (const auto radius = touch.majorRadius; radius && !std::isnan(*radius)) {
+    summary_.maxRadius = std::max(summary_.maxRadius.value_or(*radius), *radius);
+  }
   if (touch.maximumForce > 0) {
     const double force = std::max(summary_.maxForce.value_or(0), touch.force / touch.maximumForce);
     summary_.maxForce = std::min(force, 1.0);

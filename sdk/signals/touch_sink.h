@@ -13,7 +13,8 @@ struct QuorrinTouchSummary {
   std::int64_t count = 0;
   /// From 0 to 1. Nothing when no device sensed force.
   std::optional<double> maxForce;
-  double maxRadius = 0;
+  /// In points. Nothing when no device told a touch's size.
+  std::optional<double> maxRadius;
   /// 1 finger, 2 indirect, 4 stylus, 8 pointer, 16 anything else.
   int typeBits = 0;
 };

@@ -14,7 +14,8 @@ namespace quorrin {
 class FakeHost final : public Host {
  public:
   AppIdentity appIdentity{"com.example.shop", "Shop", "3.1", "42"};
-  SystemIdentity systemIdentity{.version = {17, 2, 0}, .kernelRelease = "23.2.0", .machine = "x86_64"};
+  SystemIdentity systemIdentity{
+      .version = SystemVersion{17, 2, 0}, .kernelRelease = "23.2.0", .machine = "x86_64"};
   ResourceFolders folders{.moduleName = "Quorrin"};
   std::vector<std::string> languages{"en-US"};
   std::map<std::string, std::string> variables;

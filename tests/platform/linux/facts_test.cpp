@@ -28,6 +28,8 @@ class MachineFilesTest : public testing::Test {
 
 TEST_F(MachineFilesTest, WithoutFilesEverythingIsUnknown) {
   write("sys/class/dmi/id/board_name", "   ");
+  // What firmware says where its maker wrote nothing.
+  write("sys/class/dmi/id/product_name", "To Be Filled By O.E.M.");
   EXPECT_FALSE(files.model() || files.board() || files.processor() || files.gpuName() || files.battery() ||
                files.timeZone());
 }
@@ -111,6 +113,28 @@ TEST_F(MachineFilesTest, TheTimeZoneIsANameAndNeverAPath) {
   EXPECT_EQ(systemFacts().timeZone(), MachineFiles().timeZone());
 }
 
+TEST_F(MachineFilesTest, TheSystemsVersionIsTheDistributionsWhenItIsOneOfNumbers) {
+  const auto version = [&](const std::string& release) {
+    write("etc/os-release", release);
+    const auto found = files.systemVersion();
+    return found ? std::tuple(found->major, found->minor, found->patch) : std::tuple(-1, -1, -1);
+  };
+  EXPECT_EQ(version("NAME=Debian\nVERSION_ID=\"12\""), std::tuple(12, 0, 0));
+  EXPECT_EQ(version("VERSION_ID='22.04'"), std::tuple(22, 4, 0));
+  EXPECT_EQ(version("VERSION_ID=3.18.4"), std::tuple(3, 18, 4));
+  for (const char* unknown : {"PRETTY_NAME=\"Debian GNU/Linux trixie/sid\"", "VERSION_ID=rolling",
+                              "VERSION_ID=\"\"", "VERSION_ID=-1", "VERSION_ID=1.2.3.4", "VERSION_ID=12.",
+                              "VERSION_ID=9-beta", "VERSION_ID=99999999999", "VERSION_ID=\"12"}) {
+    EXPECT_EQ(version(unknown), std::tuple(-1, -1, -1)) << unknown;
+  }
+
+  // The second file counts only where the first is missing.
+  write("usr/lib/os-release", "VERSION_ID=39");
+  EXPECT_EQ(version("ID=arch"), std::tuple(-1, -1, -1));
+  std::filesystem::remove(root.path() / "etc/os-release");
+  EXPECT_EQ(files.systemVersion().value().major, 39);
+}
+
 TEST(LinuxFacts, TheLoopbackHasTheSdksOwnNumbers) {
   const auto entries = systemFacts().interfaces().value();
   const auto loopback = std::ranges::find(entries, "127.0.0.1", &IfEntry::address);
@@ -147,8 +171,16 @@ TEST(LinuxFacts, ThePathArrivesWithoutTheAppsMainLoop) {
   });
 
   ASSERT_EQ(path.wait_for(60s), std::future_status::ready);
-  EXPECT_EQ(path.get().satisfied,
-            g_network_monitor_get_network_available(g_network_monitor_get_default()) != 0);
+  const NetworkPath update = path.get();
+  GNetworkMonitor* const monitor = g_network_monitor_get_default();
+  EXPECT_EQ(update.satisfied, g_network_monitor_get_network_available(monitor) != 0);
+
+  // The others answer "not metered" without knowing.
+  const std::string kind = G_OBJECT_TYPE_NAME(monitor);
+  const bool canTell = kind == "GNetworkMonitorNM" || kind == "GNetworkMonitorPortal";
+  EXPECT_EQ(update.expensive,
+            canTell ? std::optional(g_network_monitor_get_network_metered(monitor) != 0) : std::nullopt)
+      << kind;
 }
 
 }  // namespace

@@ -22,6 +22,13 @@ TEST(HostTest, LanguagesComeFromTheFirstLocaleVariableThatIsSet) {
 
   setenv("LC_ALL", "C.UTF-8", 1);
   EXPECT_THAT(systemHost().preferredLanguages(), ElementsAre());
+
+  // A list of languages that names none leaves the choice to the locale.
+  unsetenv("LC_ALL");
+  for (const char* none : {"C", "POSIX", "C.UTF-8:POSIX"}) {
+    setenv("LANGUAGE", none, 1);
+    EXPECT_THAT(systemHost().preferredLanguages(), ElementsAre("de-DE")) << none;
+  }
 }
 
 TEST(HostDeathTest, OptionsFillTheIdentityAndAreFixedByTheFirstUse) {

@@ -73,17 +73,20 @@ TEST(Wire, ASignedBundleComesBackFromItsStoredText) {
 TEST(UserAgent, NamesWhatIsKnownAndLeavesOutTheRest) {
   FakeHost host;
   host.appIdentity = {.name = "Demo App", .version = "3.1", .build = "42"};
-  host.systemIdentity = {{17, 2, 1}, "23.2.0", "Phone(15;2)", "1490"};
+  host.systemIdentity = {SystemVersion{17, 2, 1}, "23.2.0", "Phone(15;2)", "1490"};
   EXPECT_EQ(userAgent(host),
             "Demo%20App/42 CFNetwork/1490 Darwin/23.2.0 Quorrin/1.2.0 (ios 17.2.1; Phone 15 2; x64)");
 
   host.appIdentity.build = "";
-  host.systemIdentity = {.version = {17, 0, 0}, .machine = "();"};
+  host.systemIdentity = {.version = SystemVersion{17, 0, 0}, .machine = "();"};
   EXPECT_EQ(userAgent(host), "Demo%20App (unknown version) Quorrin/1.2.0 (ios 17.0; x64)");
 
   host.appIdentity.name = "";
   host.variables["SIMULATOR_MODEL_IDENTIFIER"] = "Tablet\r\n1";
   EXPECT_EQ(userAgent(host), "Quorrin/1.2.0 (ios 17.0; Tablet  1; x64)");
+
+  host.systemIdentity.version.reset();
+  EXPECT_EQ(userAgent(host), "Quorrin/1.2.0 (ios; Tablet  1; x64)");
 }
 
 TEST(Hosts, ThePreferredHostComesFirstIfItIsOneOfThem) {

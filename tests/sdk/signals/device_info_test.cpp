@@ -40,7 +40,7 @@ TEST(EnvironmentDetector, StaysInsideARecordWithoutTerminatorsAndAddsTheProxyFla
 
 TEST(EnvironmentDetector, GivesTheScreenInPixelsAndLeavesOutWhatIsUnknown) {
   FakeFacts facts;
-  const FakeHost host;
+  FakeHost host;
   Detector::Info expected{{"screenWidth", std::int64_t{1170}},
                           {"screenHeight", std::int64_t{2532}},
                           {"devicePixelRatio", 3.0},
@@ -54,7 +54,8 @@ TEST(EnvironmentDetector, GivesTheScreenInPixelsAndLeavesOutWhatIsUnknown) {
 
   facts.values.screen->width = NAN;
   facts.values.gpuName.reset();
-  for (const char* key : {"screenWidth", "screenInfo", "gpuModel"}) expected.erase(key);
+  host.systemIdentity.version.reset();
+  for (const char* key : {"screenWidth", "screenInfo", "gpuModel", "os_version"}) expected.erase(key);
   EXPECT_EQ(sdkDeviceInfo(facts.screen(), facts, host), expected);
 }
 

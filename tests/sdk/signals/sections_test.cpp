@@ -98,6 +98,24 @@ TEST_F(Sections, WhatIsUnknownIsNullOrLeftOut) {
   }
 }
 
+// What a desktop cannot tell: a version that is not one of numbers, whether a network is metered where no
+// service knows, and the size of a touch.
+TEST_F(Sections, ReadingsThatTheSystemCannotGiveAreNotMadeUp) {
+  host.systemIdentity.version.reset();
+  touches.record({.type = Touch::Type::indirectPointer, .force = 0.5, .maximumForce = 1});
+  signals->prewarm();
+  runtime.settle();
+  facts.reportPath({.satisfied = true, .ethernet = true, .constrained = std::nullopt});
+  const Json sent = collect();
+
+  EXPECT_EQ(sent["device"].value("os_version", Json("missing")), nullptr);
+  EXPECT_EQ(sent["env"]["touch"],
+            Json::parse(R"({"count":1, "types":8, "max_force":0.5, "max_radius":null})"));
+  EXPECT_EQ(sent["net"]["transport"], Json::array({"ethernet"}));
+  EXPECT_FALSE(sent["net"].contains("metered"));
+  EXPECT_FALSE(sent["net"].contains("constrained"));
+}
+
 TEST_F(Sections, AManifestLeavesOnlyItsItemsTheAlwaysCollectedAndTheHostTraits) {
   Json expected = withConstantEnv(R"({"v":1, "src":"native",
     "device":{"platform":"ios", "arch":"x86_64", "manufacturer":"Apple", "model":"Phone", "model_id":"x86_64",
@@ -219,6 +237,7 @@ TEST(TouchSink, KeepsTheExtremesAndEveryKind) {
   QuorrinTouchSink sink;
   sink.record({.type = Touch::Type::stylus, .force = NAN, .maximumForce = 4, .majorRadius = NAN});
   EXPECT_EQ(sink.snapshot().value().maxForce, 0);
+  EXPECT_EQ(sink.snapshot().value().maxRadius, std::nullopt);
 
   sink.record({.type = Touch::Type::direct, .force = 1, .maximumForce = 4, .majorRadius = 12});
   sink.record({.type = Touch::Type::indirectPointer, .force = -1, .maximumForce = 4, .majorRadius = 3});
@@ -228,6 +247,7 @@ TEST(TouchSink, KeepsTheExtremesAndEveryKind) {
 
   sink.record({.type = Touch::Type::other, .force = 6, .maximumForce = 4});
   EXPECT_EQ(sink.snapshot().value().maxForce, 1);
+  EXPECT_EQ(sink.snapshot().value().maxRadius, 12);
   EXPECT_EQ(sink.snapshot().value().typeBits, 29);
 }
 

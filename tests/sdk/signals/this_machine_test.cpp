@@ -1,11 +1,24 @@
 // The whole floor on the real backend, with real threads.
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gdk/gdk.h>
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+#include <linux/if_tun.h>
+#include <net/if.h>
 #include <quorrin/environment_detector.h>
 #include <quorrin/linux.h>
+#include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
 
 #include "sdk/signals/client_signals.h"
+#include "sdk/signals/network_signals.h"
+#include "sdk/signals/proxy_flags.h"
 #include "sdk/signals/values.h"
 #include "testing/main_loop.h"
 #include "testing/temporary_folder.h"
@@ -14,6 +27,64 @@
 
 namespace quorrin {
 namespace {
+
+/// A tunnel such as a VPN's, with its program attached, in a network namespace that holds nothing else but
+/// the loopback. Only the thread that makes it moves into that namespace, and the tunnel goes with the
+/// object, the namespace with the thread.
+class Tunnel {
+ public:
+  static constexpr const char* kName = "tun7";
+
+  Tunnel() {
+    if (unshare(CLONE_NEWNET) != 0) {
+      refusal = std::string("the machine forbids network namespaces: ") + std::strerror(errno);
+      return;
+    }
+    control_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    device_ = open("/dev/net/tun", O_RDWR | O_CLOEXEC);
+    ifreq request = named(kName);
+    request.ifr_flags = IFF_TUN | IFF_NO_PI;
+    if (device_ < 0 || ioctl(device_, TUNSETIFF, &request) != 0) {
+      refusal = std::string("the machine forbids tun devices: ") + std::strerror(errno);
+      return;
+    }
+    request = named(kName);
+    auto& address = *reinterpret_cast<sockaddr_in*>(&request.ifr_addr);
+    address.sin_family = AF_INET;
+    inet_pton(AF_INET, "10.7.0.1", &address.sin_addr);
+    EXPECT_EQ(ioctl(control_, SIOCSIFADDR, &request), 0) << std::strerror(errno);
+    setLink("lo", true);
+    setLink(kName, true);
+  }
+
+  ~Tunnel() {
+    if (device_ >= 0) close(device_);
+    if (control_ >= 0) close(control_);
+  }
+
+  Tunnel(const Tunnel&) = delete;
+  Tunnel& operator=(const Tunnel&) = delete;
+
+  void setLink(const char* name, bool up) const {
+    ifreq request = named(name);
+    ASSERT_EQ(ioctl(control_, SIOCGIFFLAGS, &request), 0) << std::strerror(errno);
+    request.ifr_flags = static_cast<short>(up ? request.ifr_flags | IFF_UP : request.ifr_flags & ~IFF_UP);
+    ASSERT_EQ(ioctl(control_, SIOCSIFFLAGS, &request), 0) << std::strerror(errno);
+  }
+
+  /// Why the machine would not have one. Empty once it is up.
+  std::string refusal;
+
+ private:
+  static ifreq named(const char* name) {
+    ifreq request{};
+    std::strncpy(request.ifr_name, name, IFNAMSIZ - 1);
+    return request;
+  }
+
+  int control_ = -1;
+  int device_ = -1;
+};
 
 class ThisMachine : public testing::Test {
  protected:
@@ -78,6 +149,30 @@ TEST_F(ThisMachine, SendsTheScreenOfTheAppsDisplay) {
   EXPECT_EQ(std::get<std::string>(info.at("screenInfo")), "1024x768");
   EXPECT_EQ(wait(runOn(systemRuntime().background(), QuorrinEnvironmentDetector::collectSdkDeviceInfo)),
             info);
+}
+
+TEST_F(ThisMachine, ATunnelThatCarriesTrafficIsScopedAndSetsTheVpnFlagsUntilItIsDown) {
+  const auto vpnFlag = [] {
+    const auto flags =
+        std::get<std::uint32_t>(QuorrinEnvironmentDetector::collectDeviceInfo().at("envFlags"));
+    return (flags & kScopedVpnFlag) != 0;
+  };
+  std::string refusal;
+  std::thread([&] {
+    const Tunnel tunnel;
+    refusal = tunnel.refusal;
+    if (!refusal.empty()) return;
+
+    EXPECT_THAT(systemFacts().proxySettings().value().scopedInterfaces, testing::ElementsAre(Tunnel::kName));
+    EXPECT_TRUE(vpnFlag());
+    EXPECT_TRUE(hasVpnInterface(systemFacts().interfaces().value()));
+
+    tunnel.setLink(Tunnel::kName, false);
+    EXPECT_THAT(systemFacts().proxySettings().value().scopedInterfaces, testing::IsEmpty());
+    EXPECT_FALSE(vpnFlag());
+    EXPECT_FALSE(hasVpnInterface(systemFacts().interfaces().value()));
+  }).join();
+  if (!refusal.empty()) GTEST_SKIP() << refusal;
 }
 
 TEST_F(ThisMachine, CollectionsUnderChangingPlansRunSideBySide) {
