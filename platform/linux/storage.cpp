@@ -1,22 +1,15 @@
 #include "platform/storage.h"
 
-#include <glib.h>
-
 #include <map>
 #include <mutex>
 
 #include "platform/linux/folder_store.h"
-#include "platform/linux/options.h"
+#include "platform/linux/state_folder.h"
 
 namespace quorrin {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path rootFolder(const QuorrinHostOptions& options) {
-  if (!options.stateDirectory.empty()) return options.stateDirectory;
-  return fs::path(g_get_user_data_dir()) / "quorrin" / escapedName(options.appId);
-}
 
 class FileStorage final : public Storage {
  public:
@@ -34,7 +27,7 @@ class FileStorage final : public Storage {
     return stores_.try_emplace(folder, folder).first->second;
   }
 
-  const fs::path root_ = rootFolder(hostOptions());
+  const fs::path root_ = stateFolder();
   std::mutex mutex_;
   std::map<fs::path, FolderStore> stores_;
 };

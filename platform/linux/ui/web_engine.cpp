@@ -1,6 +1,7 @@
 #include "platform/linux/ui/web_engine.h"
 
 #include "platform/linux/options.h"
+#include "platform/linux/state_folder.h"
 #include "platform/linux/ui/sandbox.h"
 #include "platform/runtime.h"
 
@@ -25,8 +26,33 @@ void useProxy(WebKitWebContext* context, const std::string& url) {
 
 void refuseDownload(WebKitWebContext*, WebKitDownload* download) { webkit_download_cancel(download); }
 
+/// WebKit's own files and folders inside follow the app's umask, and are out of others' reach all the same.
+constexpr int kOwnerOnlyFolder = 0700;
+
+/// Pages keep their cookies, storage and cache from one launch to the next, as in a browser. They get a
+/// folder of their own, because WebKit's processes are let into it, and the device key may lie beside it.
+/// Where that folder cannot be made, pages still work, and keep nothing: WebKit would not, as its sandbox
+/// could not let a web process into the folder, the process would die at its start, and the app with it.
+WebKitWebsiteDataManager* makeWebsiteData() {
+  const auto folder = stateFolder() / "web";
+  const auto data = folder / "data";
+  const auto cache = folder / "cache";
+  if (g_mkdir_with_parents(data.c_str(), kOwnerOnlyFolder) != 0 ||
+      g_mkdir_with_parents(cache.c_str(), kOwnerOnlyFolder) != 0) {
+    return webkit_website_data_manager_new_ephemeral();
+  }
+  auto* const manager = WEBKIT_WEBSITE_DATA_MANAGER(webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+  // Unlike the rest, cookies stay in memory unless told where to go.
+  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager),
+                                               (data / "cookies.sqlite").c_str(),
+                                               WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  return manager;
+}
+
 WebKitWebContext* makeContext() {
-  WebKitWebContext* const context = webkit_web_context_new_ephemeral();
+  const OwnedObject<WebKitWebsiteDataManager> websiteData(makeWebsiteData());
+  WebKitWebContext* const context = webkit_web_context_new_with_website_data_manager(websiteData.get());
   webkit_web_context_set_sandbox_enabled(context, canSandboxWebProcesses());
   if (const auto url = proxyUrl(); !url.empty()) useProxy(context, url);
   g_signal_connect(context, "download-started", G_CALLBACK(refuseDownload), nullptr);

@@ -8,8 +8,9 @@
 
 namespace quorrin {
 
-/// The SDK's own web context, which shares nothing with the app's and stores nothing. It needs a display,
-/// and belongs to the main thread.
+/// The SDK's own web context, which shares nothing with the app's. Its pages' cookies, storage and cache
+/// last from one launch to the next, in a folder of the SDK's state of their own. It needs a display, and
+/// belongs to the main thread.
 class WebEngine {
  public:
   static WebEngine& shared();
