@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <variant>
 
@@ -224,9 +226,19 @@ gboolean giveUp(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-/// On the lookup thread.
-gboolean beginLookup(gpointer data) {
-  const SharedLookup& lookup = shared(data);
+/// Lookups on their way to the lookup thread. GLib's own locks are invisible to the thread sanitizer, so
+/// this one hands them over.
+struct Arrivals {
+  std::mutex mutex;
+  std::deque<SharedLookup> lookups;
+};
+
+Arrivals& arrivals() {
+  static auto& instance = *new Arrivals;
+  return instance;
+}
+
+void beginLookup(const SharedLookup& lookup) {
   if (!lookup->resolver)
     lookup->resolver.reset(G_PROXY_RESOLVER(g_object_ref(g_proxy_resolver_get_default())));
 
@@ -236,7 +248,20 @@ gboolean beginLookup(gpointer data) {
   // A resolver that never calls back keeps its share of the lookup, and only that.
   g_proxy_resolver_lookup_async(lookup->resolver.get(), lookup->url.c_str(), lookup->cancellable.get(),
                                 takeAnswer, share(lookup));
-  return G_SOURCE_REMOVE;
+}
+
+/// On the lookup thread.
+gboolean beginArrivals(gpointer /*none*/) {
+  while (true) {
+    SharedLookup lookup;
+    {
+      const std::lock_guard lock(arrivals().mutex);
+      if (arrivals().lookups.empty()) return G_SOURCE_REMOVE;
+      lookup = std::move(arrivals().lookups.front());
+      arrivals().lookups.pop_front();
+    }
+    beginLookup(lookup);
+  }
 }
 
 }  // namespace
@@ -290,7 +315,11 @@ Promise<std::string> ProxyLookup::proxyFor(std::string url, Duration limit) cons
       .resolver =
           OwnedObject<GProxyResolver>(resolver_ ? G_PROXY_RESOLVER(g_object_ref(resolver_.get())) : nullptr),
       .patienceMillis = static_cast<guint>(wait.count())});
-  g_main_context_invoke_full(context, G_PRIORITY_DEFAULT, beginLookup, share(lookup), unshare);
+  {
+    const std::lock_guard lock(arrivals().mutex);
+    arrivals().lookups.push_back(lookup);
+  }
+  g_main_context_invoke(context, beginArrivals, nullptr);
   return lookup->proxy;
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -31,7 +32,8 @@ struct ScriptedResolver {
   gchar** answers;
   gboolean fails;
   gboolean hangs;
-  /// The lookups that it hangs on, until they are let go.
+  /// The lookups that it hangs on, until they are let go. They arrive on the lookup thread.
+  std::mutex* mutex;
   std::vector<GTask*>* held;
 };
 
@@ -56,12 +58,21 @@ void initResolverInterface(GProxyResolverInterface* interface);
 G_DEFINE_TYPE_WITH_CODE(ScriptedResolver, scripted_resolver, G_TYPE_OBJECT,
                         G_IMPLEMENT_INTERFACE(G_TYPE_PROXY_RESOLVER, initResolverInterface))
 
-void scripted_resolver_init(ScriptedResolver* self) { self->held = new std::vector<GTask*>; }
+void scripted_resolver_init(ScriptedResolver* self) {
+  self->mutex = new std::mutex;
+  self->held = new std::vector<GTask*>;
+}
 
 void scripted_resolver_class_init(ScriptedResolverClass* type) {
   G_OBJECT_CLASS(type)->finalize = [](GObject* self) {
-    g_strfreev(reinterpret_cast<ScriptedResolver*>(self)->answers);
-    delete reinterpret_cast<ScriptedResolver*>(self)->held;
+    auto* const resolver = reinterpret_cast<ScriptedResolver*>(self);
+    {
+      // It may end on another thread than the one that let go of its lookups.
+      const std::lock_guard lock(*resolver->mutex);
+      delete resolver->held;
+    }
+    delete resolver->mutex;
+    g_strfreev(resolver->answers);
     G_OBJECT_CLASS(scripted_resolver_parent_class)->finalize(self);
   };
 }
@@ -79,7 +90,10 @@ void initResolverInterface(GProxyResolverInterface* interface) {
   interface->lookup_async = [](GProxyResolver* self, const gchar*, GCancellable* cancellable,
                                GAsyncReadyCallback callback, gpointer data) {
     GTask* const task = g_task_new(self, cancellable, callback, data);
-    if (scripted(self)->hangs) return scripted(self)->held->push_back(task);
+    if (scripted(self)->hangs) {
+      const std::lock_guard lock(*scripted(self)->mutex);
+      return scripted(self)->held->push_back(task);
+    }
     answer(task, scripted(self));
     g_object_unref(task);
   };
@@ -108,7 +122,9 @@ OwnedResolver resolverThat(Answers answers, bool fails = false, bool hangs = fal
 
 /// Ends the lookups that `resolver` hangs on, which hold it in turn.
 void letGo(const OwnedResolver& resolver) {
-  for (GTask* task : std::exchange(*scripted(resolver.get())->held, {})) {
+  ScriptedResolver* const self = scripted(resolver.get());
+  const std::lock_guard lock(*self->mutex);
+  for (GTask* task : std::exchange(*self->held, {})) {
     g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_CANCELLED, "let go");
     g_object_unref(task);
   }
