@@ -108,7 +108,8 @@ int run(const Options& options) {
   if (host.stateDirectory.empty()) host.stateDirectory = throwAwayState.emplace().path();
   std::optional<StandIn> standIn;
   if (host.proxy.empty()) standIn.emplace(options).attach(host);
-  setHostOptions(host);
+  // The SDK has said which option it refused, and why.
+  if (!setHostOptions(host)) return 2;
 
   const auto login = std::make_shared<Login>(options, openPresenter(options));
   QuorrinClient::shared().initialize(configFor(options)).setDelegate(login);

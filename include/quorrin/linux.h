@@ -23,11 +23,14 @@ struct QuorrinHostOptions {
   /// The build number. Default: unknown.
   std::string appBuild;
 
-  /// A folder for everything the SDK stores, the device key included, in owner-only files. Default: the
-  /// XDG directories, with the device key in the desktop's Secret Service.
+  /// A folder for everything the SDK stores, the device key included, in owner-only files. It is made,
+  /// with its parents, and made owner-only when the options are set. Default: the XDG directories, with
+  /// the device key in the desktop's Secret Service.
   std::string stateDirectory;
 
-  /// A proxy URL for all traffic. Default: the standard proxy variables.
+  /// A proxy for all traffic, such as "http://host:3128" or "socks5h://user:password@host:1080"; without
+  /// a scheme, HTTP. Default: the system's, as GIO names it for each URL, which follows the desktop's
+  /// settings or else the standard proxy variables.
   std::string proxy;
   /// The path of one PEM certificate to trust beside the system's. Nothing turns the checks off.
   std::string trustedCertificate;
@@ -35,6 +38,11 @@ struct QuorrinHostOptions {
 
 /// Sets the backend's options. Call it once, before anything else of the SDK; later the options are
 /// fixed, and it returns false.
+///
+/// It also returns false, and changes nothing, when the proxy is not a URL of that kind, when the
+/// certificate is missing, cannot be read or is not a PEM certificate, or when the state directory cannot
+/// be made owner-only. Then one line on standard error names the option and says why, and the app may
+/// call again. Relative paths are taken from the working directory at the time of the call.
 QUORRIN_API bool setHostOptions(QuorrinHostOptions options) noexcept;
 
 /// The presenter for one of the app's windows, or for none when `window` is null. Main thread only.

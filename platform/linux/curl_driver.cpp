@@ -17,10 +17,10 @@ void require(CURLMcode result) {
 
 }  // namespace
 
-CurlDriver::CurlDriver(std::string proxy, const std::string& trustedCertificate) {
+CurlDriver::CurlDriver(const std::string& trustedCertificate) {
   static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
   if (initialised == CURLE_OK) multi_.reset(curl_multi_init());
-  environment_ = {std::move(proxy), trustedRoots(trustedCertificate)};
+  environment_ = {trustedRoots(trustedCertificate)};
   if (!multi_ || !environment_.roots) throw std::runtime_error("libcurl could not be set up");
   curl_multi_setopt(multi_.get(), CURLMOPT_MAXCONNECTS, kKeptConnections);
 }
@@ -30,8 +30,8 @@ CurlDriver::~CurlDriver() {
 }
 
 void CurlDriver::start(PendingRequest& pending) {
-  attach({std::make_unique<CurlTransfer>(std::move(pending.request), environment_), pending.stop,
-          pending.outcome});
+  attach({std::make_unique<CurlTransfer>(std::move(pending.request), std::move(pending.proxy), environment_),
+          pending.stop, pending.outcome});
 }
 
 void CurlDriver::takeTurn() {

@@ -15,6 +15,8 @@ namespace quorrin {
 /// A request, and whoever waits for it.
 struct PendingRequest {
   HttpRequest request;
+  /// For libcurl; empty for none.
+  std::string proxy;
   std::stop_token stop;
   Promise<TransferOutcome> outcome;
 };
@@ -24,7 +26,7 @@ struct PendingRequest {
 class CurlDriver {
  public:
   /// Throws when libcurl cannot be set up.
-  CurlDriver(std::string proxy, const std::string& trustedCertificate);
+  explicit CurlDriver(const std::string& trustedCertificate);
   /// Cancels the transfers that are left.
   ~CurlDriver();
 

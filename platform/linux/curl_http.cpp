@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 #include "platform/linux/options.h"
@@ -12,17 +13,21 @@
 
 namespace quorrin {
 
-CurlHttp::CurlHttp(std::string proxy, std::string trustedCertificate)
-    : proxy_(std::move(proxy)), trustedCertificate_(std::move(trustedCertificate)) {}
+CurlHttp::CurlHttp(std::string proxy, std::string trustedCertificate, const ProxyLookup& systemProxy)
+    : proxy_(std::move(proxy)),
+      trustedCertificate_(std::move(trustedCertificate)),
+      systemProxy_(systemProxy) {}
 
 CurlHttp::~CurlHttp() { stop(std::chrono::years(1)); }
 
 Task<HttpResponse> CurlHttp::send(HttpRequest request) {
   const TaskContext task = co_await currentTask();
   if (request.timeout <= 0s) throw TransportError(TransportError::Code::timedOut, "timed out", false);
+  std::string proxy = proxy_;
+  if (proxy.empty()) proxy = co_await proxyFor(request, task.stop);
 
   const Promise<TransferOutcome> ended;
-  submit({std::move(request), task.stop, ended});
+  submit({std::move(request), std::move(proxy), task.stop, ended});
   const std::stop_callback onCancel(task.stop, [this] { wake(); });
 
   TransferOutcome outcome = co_await ended;
@@ -30,6 +35,28 @@ Task<HttpResponse> CurlHttp::send(HttpRequest request) {
     throw TransportError(failure->code, failure->description, failure->requestSent);
   }
   co_return std::get<HttpResponse>(std::move(outcome));
+}
+
+/// Takes the time spent from the request's limits, and gives up as the transfer would when they run out.
+Task<std::string> CurlHttp::proxyFor(HttpRequest& request, std::stop_token stop) {
+  using Code = TransportError::Code;
+  const Instant asked = systemRuntime().now();
+  const Promise<std::optional<std::string>> proxy;
+  systemProxy_.proxyFor(request.url, request.connectTimeout.value_or(request.timeout))
+      .then([proxy](const std::string& url) { proxy.resolve(url); });
+  const std::stop_callback onCancel(stop, [proxy] { proxy.resolve(std::nullopt); });
+
+  std::optional<std::string> chosen = co_await proxy;
+  if (!chosen) throw TransportError(Code::cancelled, "cancelled", false);
+
+  const Duration spent = systemRuntime().now() - asked;
+  request.timeout -= spent;
+  if (request.connectTimeout) *request.connectTimeout -= spent;
+  if (request.connectTimeout && *request.connectTimeout <= 0s) {
+    throw TransportError(Code::timedOut, "connect timed out", false);
+  }
+  if (request.timeout <= 0s) throw TransportError(Code::timedOut, "timed out", false);
+  co_return std::move(*chosen);
 }
 
 void CurlHttp::stop(Duration grace) {
@@ -58,7 +85,7 @@ void CurlHttp::wake() {
 /// Should libcurl itself fail, every request is answered, and the next one starts afresh.
 void CurlHttp::serve() {
   runGuarded([this] {
-    auto driver = std::make_unique<CurlDriver>(proxy_, trustedCertificate_);
+    auto driver = std::make_unique<CurlDriver>(trustedCertificate_);
     {
       const std::lock_guard lock(mutex_);
       driver_ = std::move(driver);

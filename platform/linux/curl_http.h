@@ -8,6 +8,7 @@
 
 #include "platform/http.h"
 #include "platform/linux/curl_driver.h"
+#include "platform/linux/system_proxy.h"
 
 namespace quorrin {
 
@@ -15,9 +16,11 @@ namespace quorrin {
 /// there is none. It must outlive the tasks that it has given out.
 class CurlHttp final : public Http {
  public:
-  /// An empty `proxy` stands for the standard proxy variables. `trustedCertificate` is the path of a PEM
-  /// file to trust beside the system's roots, or empty.
-  CurlHttp(std::string proxy, std::string trustedCertificate);
+  /// A `proxy` URL serves every request. Empty, each request asks `systemProxy` which one its URL takes:
+  /// the time that this takes counts against the request's limits. `trustedCertificate` is the path of a
+  /// PEM file to trust beside the system's roots, or empty.
+  CurlHttp(std::string proxy, std::string trustedCertificate,
+           const ProxyLookup& systemProxy = systemProxyLookup());
   ~CurlHttp() override;
 
   Task<HttpResponse> send(HttpRequest request) override;
@@ -26,6 +29,7 @@ class CurlHttp final : public Http {
   void stop(Duration grace);
 
  private:
+  Task<std::string> proxyFor(HttpRequest& request, std::stop_token stop);
   void submit(PendingRequest pending);
   void wake();
 
@@ -35,6 +39,7 @@ class CurlHttp final : public Http {
 
   const std::string proxy_;
   const std::string trustedCertificate_;
+  const ProxyLookup& systemProxy_;
 
   std::mutex mutex_;
   std::condition_variable threadEnded_;

@@ -55,8 +55,8 @@ void CurlTransfer::set(CURLoption option, Value value) {
   if (curl_easy_setopt(handle_.get(), option, value) != CURLE_OK) isReady_ = false;
 }
 
-CurlTransfer::CurlTransfer(HttpRequest request, CurlEnvironment& environment)
-    : request_(std::move(request)), environment_(environment) {
+CurlTransfer::CurlTransfer(HttpRequest request, std::string proxy, CurlEnvironment& environment)
+    : request_(std::move(request)), proxy_(std::move(proxy)), environment_(environment) {
   setConnection();
   setRequest();
   setCallbacks();
@@ -73,10 +73,9 @@ void CurlTransfer::setConnection() {
   set(CURLOPT_TIMEOUT_MS, timeLimitMillis(request_.timeout));
   set(CURLOPT_CONNECTTIMEOUT_MS, timeLimitMillis(request_.connectTimeout.value_or(request_.timeout)));
 
-  if (!environment_.proxy.empty()) {
-    set(CURLOPT_PROXY, environment_.proxy.c_str());
-    set(CURLOPT_NOPROXY, "");
-  }
+  // Always named, even as none, so that libcurl does not go by the variables itself.
+  set(CURLOPT_PROXY, proxy_.c_str());
+  set(CURLOPT_NOPROXY, "");
 
   // Left to itself, libcurl parses the system's whole bundle of roots for each connection.
   set(CURLOPT_CAINFO, nullptr);

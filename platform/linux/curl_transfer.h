@@ -25,8 +25,6 @@ using TransferOutcome = std::variant<TransferFailure, HttpResponse>;
 
 /// What all connections have in common.
 struct CurlEnvironment {
-  /// Empty: the standard proxy variables.
-  std::string proxy;
   OwnedCertificateStore roots;
   OpenSockets sockets;
 };
@@ -34,8 +32,9 @@ struct CurlEnvironment {
 /// One request as a libcurl handle, which sends it at most once. For one thread.
 class CurlTransfer {
  public:
-  /// `environment` must outlive every connection that the transfer opens.
-  CurlTransfer(HttpRequest request, CurlEnvironment& environment);
+  /// `proxy` is a URL for libcurl, or empty for none. `environment` must outlive every connection that the
+  /// transfer opens.
+  CurlTransfer(HttpRequest request, std::string proxy, CurlEnvironment& environment);
   CurlTransfer(CurlTransfer&&) = delete;
 
   /// Null when libcurl did not take every option.
@@ -66,6 +65,7 @@ class CurlTransfer {
   const char* describe(TransportError::Code code, CURLcode result) const;
 
   const HttpRequest request_;
+  const std::string proxy_;
   CurlEnvironment& environment_;
   Owned<curl_slist, curl_slist_free_all> headerLines_;
   const Owned<CURL, curl_easy_cleanup> handle_{curl_easy_init()};

@@ -9,6 +9,7 @@
 #include "platform/host.h"
 #include "platform/linux/machine_files.h"
 #include "platform/linux/network_facts.h"
+#include "platform/linux/system_proxy.h"
 #include "platform/linux/valid_utf8.h"
 
 namespace quorrin {

@@ -9,10 +9,8 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/host.h"
 #include "platform/linux/glib_owned.h"
 #include "platform/linux/machine_files.h"
-#include "platform/linux/options.h"
 #include "platform/linux/thread.h"
 #include "platform/linux/valid_utf8.h"
 
@@ -53,23 +51,6 @@ std::optional<IfEntry> entryFor(const ifaddrs& item) {
     }
     default: return std::nullopt;
   }
-}
-
-/// The host's proxy, or else the first of `variables` that is set.
-std::string proxyUrl(std::initializer_list<const char*> variables) {
-  if (!hostOptions().proxy.empty()) return validUtf8(hostOptions().proxy);
-  for (const char* variable : variables) {
-    if (auto url = systemHost().environment(variable)) return *url;
-  }
-  return {};
-}
-
-/// "host:port" of "scheme://user:password@host:port/", of which only the host need be there.
-std::string hostOf(std::string_view url) {
-  for (const std::string_view end : {"@", "://"}) {
-    if (const auto at = url.rfind(end); at != std::string_view::npos) url.remove_prefix(at + end.size());
-  }
-  return std::string(url.substr(0, url.find('/')));
 }
 
 /// The monitors that ask a service which knows whether the network is metered. The others (netlink, base)
@@ -119,16 +100,6 @@ std::optional<std::vector<IfEntry>> readInterfaces() {
     if (auto entry = entryFor(*item)) entries.push_back(std::move(*entry));
   }
   return entries;
-}
-
-ProxySettings readProxySettings() {
-  ProxySettings settings;
-  const auto enter = [&](ProxySettings::Proxy& proxy, const std::string& url) {
-    if (!url.empty()) (url.starts_with("socks") ? settings.socks : proxy) = {true, hostOf(url)};
-  };
-  enter(settings.http, proxyUrl({"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}));
-  enter(settings.https, proxyUrl({"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}));
-  return settings;
 }
 
 void startPathMonitor(std::function<void(const NetworkPath&)> onChange) {

@@ -154,11 +154,13 @@ TEST_F(DemoAgainstAServiceTest, MakesItsStateDirectoryForItsOwnerOnly) {
   }
 }
 
-TEST_F(DemoAgainstAServiceTest, PassesWithoutADeviceKeyWhenItsStateDirectoryCannotBeMade) {
+TEST_F(DemoAgainstAServiceTest, RefusesAStateDirectoryThatCannotBeMade) {
   std::ofstream(stateDirectory.parent_path()) << "a file is in the way";
-  const Json request = lastTicketRequest(kWithoutDisplay);
-  EXPECT_FALSE(request.contains("device"));
-  EXPECT_EQ(request.at("device_id"), service.arrivals(standin::kTicketPath).front().body.at("device_id"));
+  Program demo(kWithoutDisplay + options() + " --json 2>&1");
+  EXPECT_THAT(demo.readLine().value_or(""),
+              HasSubstr("refused: stateDirectory \"" + stateDirectory.string()));
+  EXPECT_EQ(demo.exitStatus(), 2);
+  EXPECT_TRUE(service.arrivals().empty());
 }
 
 TEST_F(DemoAgainstAServiceTest, SendsThisMachinesSignalsWithAndWithoutADisplay) {

@@ -11,10 +11,17 @@ namespace {
 /// What WebKit would answer with a window of its own.
 constexpr const char* kRefusedRequests[] = {"context-menu", "print", "script-dialog"};
 
-/// GIO, unlike libcurl, needs a scheme.
+/// The host's proxy in GIO's words. GIO, unlike libcurl, needs a scheme, and its SOCKS 5 always leaves
+/// host names to the proxy. Empty: the system's, which WebKit follows by itself.
 std::string proxyUrl() {
   const std::string& proxy = hostOptions().proxy;
-  return proxy.empty() || proxy.find("://") != std::string::npos ? proxy : "http://" + proxy;
+  if (proxy.empty()) return proxy;
+  if (proxy.find("://") == std::string::npos) return "http://" + proxy;
+  const std::string_view kRemoteNames = "socks5h://";
+  if (g_ascii_strncasecmp(proxy.c_str(), kRemoteNames.data(), kRemoteNames.size()) == 0) {
+    return "socks5://" + proxy.substr(kRemoteNames.size());
+  }
+  return proxy;
 }
 
 void useProxy(WebKitWebContext* context, const std::string& url) {

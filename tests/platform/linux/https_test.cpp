@@ -90,6 +90,8 @@ class Https : public testing::Test {
          {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
       unsetenv(name);
     }
+    // GIO's resolver for a desktop other than GNOME's goes by the variables.
+    unsetenv("XDG_CURRENT_DESKTOP");
   }
 
   Ending send(HttpRequest request) { return start(http, std::move(request)).get(); }

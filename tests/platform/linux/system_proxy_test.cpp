@@ -1,0 +1,345 @@
+#include "platform/linux/system_proxy.h"
+
+#include <gmock/gmock.h>
+#include <netdb.h>
+#include <quorrin/linux.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/linux/curl_http.h"
+#include "platform/runtime.h"
+#include "sdk/public/build_settings.h"
+#include "testing/service/server.h"
+#include "testing/temporary_folder.h"
+
+/// The resolver of this program, so that no lookup leaves the machine: it knows no name.
+extern "C" [[gnu::visibility("default")]] int getaddrinfo(const char*, const char*, const addrinfo*,
+                                                          addrinfo**) {
+  return EAI_NONAME;
+}
+
+// A proxy resolver that answers as a test tells it to.
+
+struct ScriptedResolver {
+  GObject parent;
+  gchar** answers;
+  gboolean fails;
+  gboolean hangs;
+  /// The lookups that it hangs on, until they are let go. They arrive on the lookup thread.
+  std::mutex* mutex;
+  std::vector<GTask*>* held;
+};
+
+struct ScriptedResolverClass {
+  GObjectClass parent;
+};
+
+namespace {
+
+void answer(GTask* task, ScriptedResolver* self) {
+  if (self->fails) {
+    g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_FAILED, "no answer");
+  } else {
+    g_task_return_pointer(task, g_strdupv(self->answers), reinterpret_cast<GDestroyNotify>(g_strfreev));
+  }
+}
+
+void initResolverInterface(GProxyResolverInterface* interface);
+
+}  // namespace
+
+G_DEFINE_TYPE_WITH_CODE(ScriptedResolver, scripted_resolver, G_TYPE_OBJECT,
+                        G_IMPLEMENT_INTERFACE(G_TYPE_PROXY_RESOLVER, initResolverInterface))
+
+void scripted_resolver_init(ScriptedResolver* self) {
+  self->mutex = new std::mutex;
+  self->held = new std::vector<GTask*>;
+}
+
+void scripted_resolver_class_init(ScriptedResolverClass* type) {
+  G_OBJECT_CLASS(type)->finalize = [](GObject* self) {
+    auto* const resolver = reinterpret_cast<ScriptedResolver*>(self);
+    {
+      // It may end on another thread than the one that let go of its lookups.
+      const std::lock_guard lock(*resolver->mutex);
+      delete resolver->held;
+    }
+    delete resolver->mutex;
+    g_strfreev(resolver->answers);
+    G_OBJECT_CLASS(scripted_resolver_parent_class)->finalize(self);
+  };
+}
+
+namespace {
+
+ScriptedResolver* scripted(gpointer resolver) {
+  return G_TYPE_CHECK_INSTANCE_CAST(resolver, scripted_resolver_get_type(), ScriptedResolver);
+}
+
+void initResolverInterface(GProxyResolverInterface* interface) {
+  interface->lookup = [](GProxyResolver* self, const gchar*, GCancellable*, GError**) {
+    return g_strdupv(scripted(self)->answers);
+  };
+  interface->lookup_async = [](GProxyResolver* self, const gchar*, GCancellable* cancellable,
+                               GAsyncReadyCallback callback, gpointer data) {
+    GTask* const task = g_task_new(self, cancellable, callback, data);
+    if (scripted(self)->hangs) {
+      const std::lock_guard lock(*scripted(self)->mutex);
+      return scripted(self)->held->push_back(task);
+    }
+    answer(task, scripted(self));
+    g_object_unref(task);
+  };
+  interface->lookup_finish = [](GProxyResolver*, GAsyncResult* result, GError** error) {
+    return static_cast<gchar**>(g_task_propagate_pointer(G_TASK(result), error));
+  };
+}
+
+}  // namespace
+
+namespace quorrin {
+namespace {
+
+using Code = TransportError::Code;
+using OwnedResolver = OwnedObject<GProxyResolver>;
+using Answers = std::vector<const char*>;
+
+OwnedResolver resolverThat(Answers answers, bool fails = false, bool hangs = false) {
+  auto* const resolver = scripted(g_object_new(scripted_resolver_get_type(), nullptr));
+  answers.push_back(nullptr);
+  resolver->answers = g_strdupv(const_cast<gchar**>(answers.data()));
+  resolver->fails = fails;
+  resolver->hangs = hangs;
+  return OwnedResolver(G_PROXY_RESOLVER(resolver));
+}
+
+/// Ends the lookups that `resolver` hangs on, which hold it in turn.
+void letGo(const OwnedResolver& resolver) {
+  ScriptedResolver* const self = scripted(resolver.get());
+  const std::lock_guard lock(*self->mutex);
+  for (GTask* task : std::exchange(*self->held, {})) {
+    g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_CANCELLED, "let go");
+    g_object_unref(task);
+  }
+}
+
+/// A new one of GNOME's, which reads the settings as they are now.
+OwnedResolver gnomeResolver() {
+  g_proxy_resolver_get_default();  // loads GIO's modules
+  GIOExtensionPoint* const point = g_io_extension_point_lookup(G_PROXY_RESOLVER_EXTENSION_POINT_NAME);
+  GIOExtension* const gnome = g_io_extension_point_get_extension_by_name(point, "gnome");
+  return OwnedResolver(G_PROXY_RESOLVER(g_object_new(g_io_extension_get_type(gnome), nullptr)));
+}
+
+std::string proxyOf(const OwnedResolver& resolver, Duration patience = 1min, Duration limit = 1min) {
+  std::promise<std::string> proxy;
+  ProxyLookup(resolver.get(), patience)
+      .proxyFor("https://host.test/", limit)
+      .then([&](const std::string& url) { proxy.set_value(url); });
+  return proxy.get_future().get();
+}
+
+/// GNOME's resolver, with settings of this program's own. Some of them have a type that they should not.
+class DesktopEnvironment : public testing::Environment {
+ public:
+  void SetUp() override {
+    std::filesystem::create_directories(home_.path() / "glib-2.0/settings");
+    std::ofstream(home_.path() / "glib-2.0/settings/keyfile")
+        << "[system/proxy/socks]\nhost='socks.test'\nport='1080'\n";
+    for (const char* name :
+         {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "no_proxy"}) {
+      unsetenv(name);
+    }
+    setenv("XDG_CONFIG_HOME", home_.path().c_str(), 1);
+    setenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME", 1);
+    setenv("GSETTINGS_BACKEND", "keyfile", 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+  }
+
+ private:
+  TemporaryFolder home_;
+};
+
+const auto* const kDesktop = testing::AddGlobalTestEnvironment(new DesktopEnvironment);
+
+/// The desktop's settings. Each test starts from their defaults, with the keys of the wrong type.
+class DesktopProxy : public testing::Test {
+ protected:
+  DesktopProxy() {
+    for (const auto& [settings, key] : {std::pair{proxy.get(), "mode"},
+                                        {proxy.get(), "autoconfig-url"},
+                                        {http.get(), "host"},
+                                        {https.get(), "host"},
+                                        {https.get(), "port"}}) {
+      g_settings_reset(settings, key);
+    }
+  }
+
+  void set(GSettings* settings, const char* key, const char* text) {
+    g_settings_set_string(settings, key, text);
+  }
+
+  void manual(const std::string& host, int port) {
+    set(proxy.get(), "mode", "manual");
+    set(https.get(), "host", host.c_str());
+    g_settings_set_int(https.get(), "port", port);
+  }
+
+  OwnedObject<GSettings> proxy{g_settings_new("org.gnome.system.proxy")};
+  OwnedObject<GSettings> http{g_settings_new("org.gnome.system.proxy.http")};
+  OwnedObject<GSettings> https{g_settings_new("org.gnome.system.proxy.https")};
+};
+
+TEST(ProxyAnswers, TheFirstThatLibcurlCanUseIsTakenInItsOwnForm) {
+  const std::pair<Answers, std::string> cases[] = {
+      {{}, ""},
+      {{"direct://", "http://proxy.test:3128"}, ""},
+      {{"http://proxy.test:3128"}, "http://proxy.test:3128"},
+      {{"HTTPS://u:p@[::1]:443/"}, "https://u:p@[::1]:443/"},
+      {{"socks://proxy.test:1080"}, "socks5h://proxy.test:1080"},
+      {{"socks5://proxy.test:1080"}, "socks5h://proxy.test:1080"},
+      {{"socks4a://proxy.test:1080"}, "socks4a://proxy.test:1080"},
+      {{"use-proxy:", "ftp://proxy.test:21", "proxy.test:3128", "http://:3128", "http://proxy.test:0",
+        "http://proxy.test:65536", "http://proxy.test:3128/path", "http://[::1", "http://a\r\nX-Evil: 1:3128",
+        "http://a%0d%0aX-Evil:3128", "http://a b:3128", "socks4://proxy.test:1080"},
+       "socks4://proxy.test:1080"},
+      {{"http://proxy.test:0"}, ""},
+  };
+  for (auto [answers, proxy] : cases) {
+    answers.push_back(nullptr);
+    EXPECT_EQ(curlProxyFrom(answers.data()), proxy) << (answers[0] ? answers[0] : "none");
+  }
+}
+
+TEST(ProxyUrlFault, OnlyAPlainProxyUrlPasses) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"http://127.0.0.1:3128", nullptr},
+      {"proxy.test:3128", nullptr},
+      {"socks5h://u:p%40ss@proxy.test:1080/", nullptr},
+      {"https://[::1]:8443", nullptr},
+      {"not a url", "has a blank or a control character"},
+      {"http://proxy.test:3128\r\nX-Evil: 1", "has a blank or a control character"},
+      {"http://[::1", "is not a URL"},
+      {"http://proxy.test:65536", "is not a URL"},
+      {"http://proxy.test:0", "has a port outside 1 to 65535"},
+      {"http://:3128", "names no host"},
+      {"http://a%0Ab:3128", "names no host"},
+      {"http://proxy.test:3128/path", "has more than a host and a port"},
+      {"ftp://proxy.test:21", "has a scheme other than http, https, socks4, socks4a, socks5 and socks5h"},
+  };
+  for (const auto& [url, fault] : cases) {
+    EXPECT_EQ(proxyUrlFault(url), fault ? std::optional<std::string>(fault) : std::nullopt) << url;
+  }
+}
+
+TEST(ProxyLookup, AResolverThatFailsOrHangsMeansNoProxy) {
+  EXPECT_EQ(proxyOf(resolverThat({"socks://proxy.test:1080"})), "socks5h://proxy.test:1080");
+  EXPECT_EQ(proxyOf(resolverThat({"http://proxy.test:1"}, /*fails=*/true)), "");
+  const auto hanging = resolverThat({"http://proxy.test:1"}, false, /*hangs=*/true);
+  EXPECT_EQ(proxyOf(hanging, 20ms), "");
+  EXPECT_EQ(proxyOf(hanging, 1min, 20ms), "");
+  letGo(hanging);
+}
+
+TEST_F(DesktopProxy, TheSettingsAreThoseOfTheDesktopAndItsAutoConfigurationCounts) {
+  EXPECT_FALSE(readProxySettings().value().https.isEnabled);
+
+  manual("proxy.test", 3128);
+  auto settings = readProxySettings().value();
+  EXPECT_TRUE(settings.https.isEnabled && settings.http.isEnabled && settings.socks.isEnabled);
+  EXPECT_EQ(settings.https.host, "proxy.test:3128");
+  EXPECT_EQ(settings.http.host, "");
+  // Of the wrong type, the port reads as its default: none.
+  EXPECT_EQ(settings.socks.host, "socks.test");
+  EXPECT_FALSE(settings.autoConfiguration.isEnabled);
+
+  set(proxy.get(), "mode", "auto");
+  set(proxy.get(), "autoconfig-url", "http://wpad.test/proxy.pac");
+  settings = readProxySettings().value();
+  EXPECT_FALSE(settings.https.isEnabled);
+  EXPECT_TRUE(settings.autoConfiguration.isEnabled);
+  EXPECT_EQ(settings.autoConfiguration.host, "http://wpad.test/proxy.pac");
+}
+
+/// Over TLS, to the stand-in through its proxy, or straight to a name that no lookup knows.
+class DesktopProxyOverTls : public DesktopProxy {
+ protected:
+  Task<TransportError::Code> endingOf(Task<HttpResponse> exchange) {
+    try {
+      co_return (co_await exchange).status == 200 ? Code{} : Code::unknown;
+    } catch (const TransportError& error) {
+      co_return error.code();
+    }
+  }
+
+  /// A code of 0 for an answer.
+  Code send(const ProxyLookup& lookup, HttpRequest request = {}, std::stop_token stop = {}) {
+    if (request.url.empty()) request.url = "https://" + std::string(settings::kApiHosts[0]) + "/";
+    CurlHttp client("", server.certificatePath(), lookup);
+    std::promise<Code> ended;
+    spawn(systemRuntime().background(), endingOf(client.send(std::move(request))), std::move(stop))
+        .then([&](Code code) { ended.set_value(code); });
+    return ended.get_future().get();
+  }
+
+  int port() const { return std::stoi(server.proxyUrl().substr(server.proxyUrl().rfind(':') + 1)); }
+
+  standin::Service service;
+  standin::Server server{service};
+};
+
+TEST_F(DesktopProxyOverTls, EachSettingCarriesTheRequestThroughTheProxyOrLetsItGoDirect) {
+  const std::function<void()> cases[] = {
+      [] {},
+      [&] { manual("", port()); },
+      [&] { manual("127.0.0.1", 0); },
+      [&] { manual("127.0.0.1\r\nX-Evil: 1", port()); },
+      [&] {
+        set(proxy.get(), "mode", "auto");
+        set(proxy.get(), "autoconfig-url", "http://127.0.0.1:1/proxy.pac");
+      },
+  };
+  for (const auto& setUp : cases) {
+    setUp();
+    EXPECT_EQ(send(ProxyLookup(gnomeResolver().get())), Code::cannotFindHost);
+  }
+  manual("127.0.0.1", port());
+  EXPECT_EQ(send(ProxyLookup(gnomeResolver().get())), Code{});
+  EXPECT_EQ(server.tunnels(settings::kApiHosts[0]), 1);
+}
+
+TEST_F(DesktopProxyOverTls, AResolverThatHangsCostsNoMoreThanTheRequestsLimits) {
+  const auto resolver = resolverThat({}, false, /*hangs=*/true);
+  const ProxyLookup hanging(resolver.get());
+  EXPECT_EQ(send(hanging, {.connectTimeout = 20ms}), Code::timedOut);
+  EXPECT_EQ(send(hanging, {.timeout = 20ms}), Code::timedOut);
+  std::stop_source stop;
+  std::thread cancel([&] { stop.request_stop(); });
+  EXPECT_EQ(send(hanging, {}, stop.get_token()), Code::cancelled);
+  cancel.join();
+  EXPECT_EQ(send(ProxyLookup(resolver.get(), 20ms)), Code::cannotFindHost);
+  letGo(resolver);
+}
+
+/// In a process of its own, as the host's options are fixed once they are read.
+[[noreturn]] void readWithTheHostsProxy() {
+  setHostOptions({.proxy = "http://ada:secret@proxy.test:3128/"});
+  const auto settings = readProxySettings().value();
+  const bool isTheHosts = settings.http.isEnabled && settings.https.host == "proxy.test:3128";
+  std::exit(isTheHosts ? 0 : 1);
+}
+
+TEST(HostProxyDeathTest, OutranksTheDesktopsInTheSettings) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(readWithTheHostsProxy(), testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace quorrin
