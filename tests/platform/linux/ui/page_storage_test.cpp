@@ -105,9 +105,11 @@ TEST_F(PageStorageTest, ThePagesDataIsKeptInOwnerOnlyFoldersOfItsOwnWhateverTheU
 }
 
 TEST_F(PageStorageTest, APageThatCanKeepNothingStillWorks) {
-  std::ofstream(home.path() / "state") << "a file is in the way";
+  const auto shop = home.path() / "shop";
+  fs::create_directory(shop);
+  std::ofstream(shop / "web") << "a file is in the way";
   for (const char* word : {"first", "second"}) {
-    EXPECT_EQ(visit(home.path() / "state" / "shop", word), "found cookie [] storage [null]");
+    EXPECT_EQ(visit(shop, word), "found cookie [] storage [null]");
   }
 }
 

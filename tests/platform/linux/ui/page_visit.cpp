@@ -43,8 +43,12 @@ struct Printer : DialogEvents {
 int visit(char** arguments) {
   const auto [appId, stateDirectory, proxy, certificate, url] =
       std::array{arguments[0], arguments[1], arguments[2], arguments[3], arguments[4]};
-  setHostOptions(
-      {.appId = appId, .stateDirectory = stateDirectory, .proxy = proxy, .trustedCertificate = certificate});
+  if (!setHostOptions({.appId = appId,
+                       .stateDirectory = stateDirectory,
+                       .proxy = proxy,
+                       .trustedCertificate = certificate})) {
+    return 2;
+  }
   const auto printer = std::make_shared<Printer>();
   const auto dialog = systemUi().openDialog(nullptr, {.cardSize = {300, 200}, .messageHandlerName = "test"},
                                             nullptr, printer);
