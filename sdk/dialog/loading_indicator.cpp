@@ -48,7 +48,7 @@ Color parseColor(const std::optional<std::string>& setting) {
 }
 
 /// Three quarters of a circle, from the top.
-Indicator::Ring ring(double size) {
+QuorrinLoadingRingView ring(double size) {
   return {.radius = (size - kRingLineWidth) / 2,
           .lineWidth = kRingLineWidth,
           .startAngle = -std::numbers::pi / 2,

@@ -21,7 +21,8 @@ double interpolate(const std::vector<double>& keyFrames, double phase) {
   return std::lerp(keyFrames[before], keyFrames[std::min(before + 1, last)], position - std::floor(position));
 }
 
-void drawRing(cairo_t* cairo, const Indicator& indicator, const Indicator::Ring& ring, Duration elapsed) {
+void drawRing(cairo_t* cairo, const Indicator& indicator, const QuorrinLoadingRingView& ring,
+              Duration elapsed) {
   const double turn = kFullTurn * phase(elapsed, ring.period);
   const double centre = indicator.size / 2;
   setColor(cairo, indicator.color);
@@ -94,7 +95,7 @@ void IndicatorView::styleSpinner(bool animated) {
 }
 
 void IndicatorView::draw(cairo_t* cairo) const {
-  if (const auto* ring = std::get_if<Indicator::Ring>(&indicator_.shape)) {
+  if (const auto* ring = std::get_if<QuorrinLoadingRingView>(&indicator_.shape)) {
     drawRing(cairo, indicator_, *ring, elapsed_.value_or(Duration::zero()));
   } else if (const auto* dots = std::get_if<Indicator::Dots>(&indicator_.shape)) {
     drawDots(cairo, indicator_, *dots, elapsed_);

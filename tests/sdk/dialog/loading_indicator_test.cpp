@@ -25,7 +25,7 @@ TEST_F(Loading, StyleSizeAndLabelFollowTheSettings) {
   setup.config.loadingStyle = " Ring";
   setup.config.loadingSize = "LARGE\t";
   host.languages = {"ja-JP"};
-  EXPECT_EQ(std::get<Indicator::Ring>(indicator().shape).radius, 18.5);
+  EXPECT_EQ(std::get<QuorrinLoadingRingView>(indicator().shape).radius, 18.5);
   EXPECT_EQ(indicator().label, "読み込み中…");
 
   setup.config.loadingStyle = "NONE";
