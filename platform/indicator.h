@@ -28,26 +28,27 @@ struct QuorrinLoadingRingView {
   Duration period{};
 };
 
+/// A loading indicator's dots: discs whose opacity runs linearly through evenly spaced key frames. At
+/// rest they are opaque.
+struct QuorrinLoadingDotsView {
+  struct Dot {
+    double x = 0;
+    double y = 0;
+    double diameter = 0;
+    std::vector<double> opacities;
+  };
+
+  std::vector<Dot> dots;
+  Duration period{};
+};
+
 /// A loading indicator, described fully enough that a backend only has to draw it. Lengths are points,
 /// inside a square of `size` whose origin is its top left corner.
 struct Indicator {
   /// The system's own activity indicator.
   struct Spinner {};
 
-  /// Discs whose opacity runs linearly through evenly spaced key frames. At rest they are opaque.
-  struct Dots {
-    struct Dot {
-      double x = 0;
-      double y = 0;
-      double diameter = 0;
-      std::vector<double> opacities;
-    };
-
-    std::vector<Dot> dots;
-    Duration period{};
-  };
-
-  std::variant<Spinner, QuorrinLoadingRingView, Dots> shape;
+  std::variant<Spinner, QuorrinLoadingRingView, QuorrinLoadingDotsView> shape;
   Color color;
   double size = 0;
   /// What a screen reader calls it.

@@ -68,9 +68,9 @@ std::vector<double> pulse(int dot) {
   return opacities;
 }
 
-Indicator::Dots dots(double size) {
+QuorrinLoadingDotsView dots(double size) {
   const double diameter = kDotDiameter * size;
-  Indicator::Dots row{.period = kDotPeriod};
+  QuorrinLoadingDotsView row{.period = kDotPeriod};
   for (int dot = 0; dot < kDotCount; ++dot) {
     row.dots.push_back({.x = dot * (diameter + kDotGap * size),
                         .y = (size - diameter) / 2,

@@ -32,7 +32,7 @@ void drawRing(cairo_t* cairo, const Indicator& indicator, const QuorrinLoadingRi
   cairo_stroke(cairo);
 }
 
-void drawDots(cairo_t* cairo, const Indicator& indicator, const Indicator::Dots& dots,
+void drawDots(cairo_t* cairo, const Indicator& indicator, const QuorrinLoadingDotsView& dots,
               std::optional<Duration> elapsed) {
   for (const auto& dot : dots.dots) {
     Color color = indicator.color;
@@ -97,7 +97,7 @@ void IndicatorView::styleSpinner(bool animated) {
 void IndicatorView::draw(cairo_t* cairo) const {
   if (const auto* ring = std::get_if<QuorrinLoadingRingView>(&indicator_.shape)) {
     drawRing(cairo, indicator_, *ring, elapsed_.value_or(Duration::zero()));
-  } else if (const auto* dots = std::get_if<Indicator::Dots>(&indicator_.shape)) {
+  } else if (const auto* dots = std::get_if<QuorrinLoadingDotsView>(&indicator_.shape)) {
     drawDots(cairo, indicator_, *dots, elapsed_);
   }
 }
