@@ -23,7 +23,7 @@ struct FakeWorld {
   FakeWorld() { http.handler = answeredBy(service); }
 
   ApiServices apiServices() {
-    return {runtime, http, host, manifests, signals, identity, appAttest, preferredHost};
+    return {runtime, http, host, manifests, signals, identity, appAttest, preferredHost, preconnects};
   }
 
   FakeRuntime runtime;
@@ -42,6 +42,7 @@ struct FakeWorld {
   QuorrinClientSignals signals{{runtime, host, facts, keychain, storage.defaults(), appAttest, touches},
                                manifests};
   PreferredApiHost preferredHost;
+  PreconnectsUnderWay preconnects;
 };
 
 }  // namespace quorrin

@@ -29,6 +29,11 @@ QuorrinApi::QuorrinApi(QuorrinConfig config, ApiServices services)
 void QuorrinApi::preconnect() {
   const Attempt attempt = planAttempt(config_, settings::kApiHosts[runner_.currentServerIndex()],
                                       kPreconnectTimeout, /*moreHosts=*/false);
+  // Within its time limit a preconnect either opens its connection, which the HTTP layer keeps for the
+  // requests that follow, or fails. Either way another one before then would add nothing.
+  const Instant now = services_.runtime.now();
+  if (!services_.preconnects.start(std::string(attempt.host), now, attempt.timeout)) return;
+
   spawn(services_.runtime.background(), services_.http.send({.method = "HEAD",
                                                              .url = urlOf(attempt.host, "/"),
                                                              .headers = {{"User-Agent", userAgent_}},

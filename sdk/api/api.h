@@ -40,7 +40,8 @@ class QuorrinApi {
  public:
   QuorrinApi(QuorrinConfig config, ApiServices services);
 
-  /// Opens the connection that the next request will use. Returns at once.
+  /// Opens the connection that the next request will use, unless a preconnect to the same host is under
+  /// way already. Returns at once.
   void preconnect();
 
   /// Tries hosts until `deadline`. Whatever the answer says about the collect plan and the device takes

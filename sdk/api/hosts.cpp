@@ -56,4 +56,17 @@ void PreferredApiHost::set(std::string host) {
   host_ = std::move(host);
 }
 
+PreconnectsUnderWay& PreconnectsUnderWay::shared() {
+  static auto& underWay = *new PreconnectsUnderWay;
+  return underWay;
+}
+
+bool PreconnectsUnderWay::start(const std::string& host, Instant now, Duration lasting) {
+  const std::lock_guard lock(mutex_);
+  Instant& end = ends_[host];
+  if (now < end) return false;
+  end = now + lasting;
+  return true;
+}
+
 }  // namespace quorrin

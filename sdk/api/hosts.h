@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/time.h"
 
 namespace quorrin {
 
@@ -43,6 +46,20 @@ class PreferredApiHost {
  private:
   mutable std::mutex mutex_;
   std::optional<std::string> host_;
+};
+
+/// The preconnect under way to each API host, so that a burst of new API clients sends one. Safe to use
+/// from any thread.
+class PreconnectsUnderWay {
+ public:
+  static PreconnectsUnderWay& shared();
+
+  /// Takes a preconnect to `host` as under way from `now` for `lasting`, unless one is already: false then.
+  bool start(const std::string& host, Instant now, Duration lasting);
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, Instant> ends_;
 };
 
 }  // namespace quorrin

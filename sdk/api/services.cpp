@@ -12,7 +12,8 @@ ApiServices ApiServices::shared() {
           .signals = QuorrinClientSignals::shared(),
           .identity = QuorrinDeviceIdentity::shared(),
           .appAttest = QuorrinAppAttest::shared(),
-          .preferredHost = PreferredApiHost::shared()};
+          .preferredHost = PreferredApiHost::shared(),
+          .preconnects = PreconnectsUnderWay::shared()};
 }
 
 }  // namespace quorrin

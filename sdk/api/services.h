@@ -27,6 +27,7 @@ struct ApiServices {
   QuorrinDeviceIdentity& identity;
   QuorrinAppAttest& appAttest;
   PreferredApiHost& preferredHost;
+  PreconnectsUnderWay& preconnects;
 };
 
 }  // namespace quorrin

@@ -64,25 +64,36 @@ void Client::applyConfiguration(const QuorrinConfig& config) {
   state_.verifyAttempt = 0;
 
   warmUp(config);
-
-  // On a serial queue, so that two initialisations cannot make two ids.
-  Runtime& runtime = state_.runtime();
-  state_.deviceId =
-      runOn(runtime.serialQueue("io.quorrin.sdk.client"), [&runtime, &defaults = state_.services.defaults] {
-        return legacyDeviceId(defaults, runtime.wallTime());
-      });
+  readDeviceId();
   state_.log("Initialized");
 }
+
+// Each of these may read the disk or the keychain, so it runs off the main thread; and a burst of
+// initialisations shares what is queued and has not begun.
 
 void Client::warmUp(const QuorrinConfig& config) {
   const ApiServices& services = state_.services.api;
   services.signals.prewarm();
   services.identity.prewarm(config.appKey());
-  services.runtime.background().post([services] {
+
+  if (isCheckingAttestPlan_.exchange(true)) return;
+  services.runtime.background().post([this, services] {
+    isCheckingAttestPlan_ = false;
     if (services.manifests.currentPlan(services.runtime.wallTime()).allows("app.attest")) {
       services.appAttest.prewarm();
     }
   });
+}
+
+void Client::readDeviceId() {
+  if (isReadingDeviceId_.exchange(true)) return;
+  // On a serial queue, so that two initialisations cannot make two ids.
+  Runtime& runtime = state_.runtime();
+  state_.deviceId = runOn(runtime.serialQueue("io.quorrin.sdk.client"),
+                          [this, &runtime, &defaults = state_.services.defaults] {
+                            isReadingDeviceId_ = false;
+                            return legacyDeviceId(defaults, runtime.wallTime());
+                          });
 }
 
 void Client::startVerification(const QuorrinPresenter& presenter, Round round) {

@@ -3,6 +3,7 @@
 #include <quorrin/delegate.h>
 #include <quorrin/presenter.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -59,6 +60,7 @@ class Client {
   // client.cpp: the life of a verification.
   void applyConfiguration(const QuorrinConfig& config);
   void warmUp(const QuorrinConfig& config);
+  void readDeviceId();
   void startVerification(const QuorrinPresenter& presenter, Round round);
   void refuseUninitialized();
   void beginVerifyRound(Round round);
@@ -88,6 +90,9 @@ class Client {
   std::stop_source verifyTask_;
   QuorrinPresenter lastPresenter_;
   bool isRefusingUninitialized_ = false;
+  /// Set while work of an initialisation is queued and has not begun, and so shared with its queue.
+  std::atomic<bool> isCheckingAttestPlan_ = false;
+  std::atomic<bool> isReadingDeviceId_ = false;
 
   /// Both are set for as long as the dialog is up.
   std::shared_ptr<QuorrinViewController> viewController_;

@@ -5,13 +5,28 @@
 namespace quorrin {
 
 void OrderedCalls::run(Work call) {
+  const bool isMainThread = runtime_.isMainThread();
+  bool mustPostTurn = false;
   {
     const std::lock_guard lock(mutex_);
     pending_.push_back(std::move(call));
+    mustPostTurn = !isMainThread && !std::exchange(isTurnPosted_, true);
   }
-  runtime_.runOnMainThread([this] {
-    while (const Work next = takeNext()) next();
-  });
+  if (isMainThread) {
+    runPending();
+  } else if (mustPostTurn) {
+    runtime_.main().post([this] {
+      {
+        const std::lock_guard lock(mutex_);
+        isTurnPosted_ = false;
+      }
+      runPending();
+    });
+  }
+}
+
+void OrderedCalls::runPending() {
+  while (const Work next = takeNext()) next();
 }
 
 Work OrderedCalls::takeNext() {

@@ -207,10 +207,10 @@ std::optional<std::string> QuorrinAppAttest::takeCachedToken() {
 
 void QuorrinAppAttest::cacheToken(ByteView token) {
   const std::lock_guard lock(mutex_);
-  deviceCheck_ = CachedToken{encodeBase64(token), runtime_.wallTime()};
+  deviceCheck_ = QuorrinDeviceCheckCache{encodeBase64(token), runtime_.wallTime()};
 }
 
-bool QuorrinAppAttest::isFresh(const CachedToken& cached) const {
+bool QuorrinAppAttest::isFresh(const QuorrinDeviceCheckCache& cached) const {
   const Duration age = runtime_.wallTime() - cached.at;
   return age >= 0s && age < kTokenLifetime;
 }

@@ -54,7 +54,7 @@ class QuorrinAppAttest {
   class Box;
   using KeyId = std::optional<std::string>;
 
-  struct CachedToken {
+  struct QuorrinDeviceCheckCache {
     std::string token;
     WallTime at;
   };
@@ -72,7 +72,7 @@ class QuorrinAppAttest {
   void refreshDeviceCheck();
   std::optional<std::string> takeCachedToken();
   void cacheToken(ByteView token);
-  bool isFresh(const CachedToken& cached) const;
+  bool isFresh(const QuorrinDeviceCheckCache& cached) const;
 
   Runtime& runtime_;
   Attestation& service_;
@@ -85,7 +85,7 @@ class QuorrinAppAttest {
   std::set<std::string> attestedKeyIds_;
   bool didAttestFlag_ = false;
   bool prewarmStarted_ = false;
-  std::optional<CachedToken> deviceCheck_;
+  std::optional<QuorrinDeviceCheckCache> deviceCheck_;
   bool deviceCheckInFlight_ = false;
 };
 

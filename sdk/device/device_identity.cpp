@@ -26,7 +26,12 @@ QuorrinDeviceIdentity& QuorrinDeviceIdentity::shared() {
 
 void QuorrinDeviceIdentity::prewarm(std::string appKey) {
   if (appKey.empty()) return;
+  if (const std::lock_guard lock(mutex_); !queuedPrewarms_.insert(appKey).second) return;
   queue_.post([this, appKey = std::move(appKey)] {
+    {
+      const std::lock_guard lock(mutex_);
+      queuedPrewarms_.erase(appKey);
+    }
     if (Scope* const scope = loadState(appKey)) ensureKey(*scope);
     localIds();
   });

@@ -2,7 +2,9 @@
 
 #include <deque>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +37,8 @@ class QuorrinDeviceIdentity {
   QuorrinDeviceIdentity(Runtime& runtime, Keychain& keychain, Host& host);
   static QuorrinDeviceIdentity& shared();
 
-  /// Gets the keychain work done before the first ticket needs it.
+  /// Gets the keychain work done before the first ticket needs it. One that is still queued for the same
+  /// app key does for both.
   void prewarm(std::string appKey);
 
   /// Nothing for an empty app key, and while the keychain cannot be used.
@@ -98,6 +101,10 @@ class QuorrinDeviceIdentity {
   Keychain& keychain_;
   Host& host_;
   Queue& queue_;
+
+  std::mutex mutex_;
+  /// The app keys of the prewarms that are queued and have not begun.
+  std::set<std::string> queuedPrewarms_;
 
   // Touched only on `queue_`.
   std::map<std::string, Scope> states_;

@@ -48,7 +48,7 @@ Color parseColor(const std::optional<std::string>& setting) {
 }
 
 /// Three quarters of a circle, from the top.
-Indicator::Ring ring(double size) {
+QuorrinLoadingRingView ring(double size) {
   return {.radius = (size - kRingLineWidth) / 2,
           .lineWidth = kRingLineWidth,
           .startAngle = -std::numbers::pi / 2,
@@ -68,9 +68,9 @@ std::vector<double> pulse(int dot) {
   return opacities;
 }
 
-Indicator::Dots dots(double size) {
+QuorrinLoadingDotsView dots(double size) {
   const double diameter = kDotDiameter * size;
-  Indicator::Dots row{.period = kDotPeriod};
+  QuorrinLoadingDotsView row{.period = kDotPeriod};
   for (int dot = 0; dot < kDotCount; ++dot) {
     row.dots.push_back({.x = dot * (diameter + kDotGap * size),
                         .y = (size - diameter) / 2,

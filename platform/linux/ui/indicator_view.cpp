@@ -21,7 +21,8 @@ double interpolate(const std::vector<double>& keyFrames, double phase) {
   return std::lerp(keyFrames[before], keyFrames[std::min(before + 1, last)], position - std::floor(position));
 }
 
-void drawRing(cairo_t* cairo, const Indicator& indicator, const Indicator::Ring& ring, Duration elapsed) {
+void drawRing(cairo_t* cairo, const Indicator& indicator, const QuorrinLoadingRingView& ring,
+              Duration elapsed) {
   const double turn = kFullTurn * phase(elapsed, ring.period);
   const double centre = indicator.size / 2;
   setColor(cairo, indicator.color);
@@ -31,7 +32,7 @@ void drawRing(cairo_t* cairo, const Indicator& indicator, const Indicator::Ring&
   cairo_stroke(cairo);
 }
 
-void drawDots(cairo_t* cairo, const Indicator& indicator, const Indicator::Dots& dots,
+void drawDots(cairo_t* cairo, const Indicator& indicator, const QuorrinLoadingDotsView& dots,
               std::optional<Duration> elapsed) {
   for (const auto& dot : dots.dots) {
     Color color = indicator.color;
@@ -94,9 +95,9 @@ void IndicatorView::styleSpinner(bool animated) {
 }
 
 void IndicatorView::draw(cairo_t* cairo) const {
-  if (const auto* ring = std::get_if<Indicator::Ring>(&indicator_.shape)) {
+  if (const auto* ring = std::get_if<QuorrinLoadingRingView>(&indicator_.shape)) {
     drawRing(cairo, indicator_, *ring, elapsed_.value_or(Duration::zero()));
-  } else if (const auto* dots = std::get_if<Indicator::Dots>(&indicator_.shape)) {
+  } else if (const auto* dots = std::get_if<QuorrinLoadingDotsView>(&indicator_.shape)) {
     drawDots(cairo, indicator_, *dots, elapsed_);
   }
 }

@@ -65,7 +65,7 @@ class OverTls : public testing::Test {
     Device& device = Device::shared();
     return {config,
             {device.runtime, network, device.host, device.manifests, device.signals, device.identity,
-             device.appAttest, preferredHost}};
+             device.appAttest, preferredHost, preconnects}};
   }
 
   static TicketResponse createTicket(QuorrinApi& api) {
@@ -86,6 +86,7 @@ class OverTls : public testing::Test {
   standin::Server server{service};
   CurlHttp http{server.proxyUrl(), server.certificatePath()};
   PreferredApiHost preferredHost;
+  PreconnectsUnderWay preconnects;
   QuorrinApi api = makeApi(http);
 };
 

@@ -36,6 +36,19 @@ TEST_F(Requests, ThePreconnectGoesToTheHostThatAnsweredLastAndOutlivesItsClient)
   EXPECT_EQ(http.attempts[0].timeout, 5s);
 }
 
+TEST_F(Requests, APreconnectIsNotSentAgainWithinTheTimeThatOneToItsHostMayTake) {
+  const auto preconnectFromANewClient = [&] { QuorrinApi(config, apiServices()).preconnect(); };
+  for (int client = 0; client < 3; ++client) preconnectFromANewClient();
+  runtime.advance(5s - 1ms);
+  preconnectFromANewClient();
+  ASSERT_EQ(http.attempts.size(), 1);
+
+  runtime.advance(1ms);
+  preconnectFromANewClient();
+  runtime.settle();
+  EXPECT_EQ(http.attempts.size(), 2);
+}
+
 TEST_F(Requests, TheTicketRequestCarriesTheConfigurationTheSignalsAndTheDevice) {
   config.action = "login";
   config.account = "";

@@ -1,3 +1,4 @@
+#include "sdk/public/build_settings.h"
 #include "tests/sdk/client/client_fixture.h"
 
 namespace quorrin {
@@ -99,6 +100,42 @@ TEST_F(ClientTest, PrewarmingOpensAConnectionAndAWebViewOnlyWhenAskedTo) {
   ASSERT_EQ(http.attempts.size(), 1);
   EXPECT_EQ(http.attempts[0].method, "HEAD");
   EXPECT_EQ(prewarm.lastHost(), "gateway-1.quorrin.test");
+}
+
+enum class Burst { beforeTheVerification, afterItOpens, onAWorkerAfterItOpens };
+
+/// Initialises a prewarming client `times` times around a verification, and counts the queue items that
+/// run from there to its answer.
+int itemsToAnswer(ClientWorld& world, Burst burst, int times) {
+  world.config.prewarm = true;
+  const auto initialise = [&] {
+    for (int call = 0; call < times; ++call) world.client.initialize(world.config);
+  };
+  if (burst == Burst::beforeTheVerification) initialise();
+  if (burst != Burst::beforeTheVerification) world.client.initialize(world.config);
+  world.client.verify({});
+  if (burst == Burst::afterItOpens) initialise();
+  if (burst == Burst::onAWorkerAfterItOpens) world.runtime.background().post(initialise);
+
+  int items = 0;
+  for (; world.app->endings == 0; ++items) {
+    if (!world.runtime.step(2min)) return -1;
+  }
+  return items;
+}
+
+TEST(ClientBurstTest, AThousandInitialisationsWarmUpOnceAndHoldUpNoVerification) {
+  for (const auto burst : {Burst::beforeTheVerification, Burst::afterItOpens, Burst::onAWorkerAfterItOpens}) {
+    SCOPED_TRACE(static_cast<int>(burst));
+    ClientWorld once;
+    ClientWorld thousand;
+    EXPECT_EQ(itemsToAnswer(thousand, burst, 1000), itemsToAnswer(once, burst, 1));
+
+    EXPECT_THAT(thousand.app->calls, ElementsAre("success"));
+    EXPECT_EQ(std::ranges::count(thousand.http.attempts, "HEAD", &FakeHttp::Attempt::method), 1);
+    EXPECT_EQ(thousand.ui.hiddenPages.size(), 1U);
+    EXPECT_EQ(thousand.prewarm.lastHost(), settings::kApiHosts.front());
+  }
 }
 
 TEST_F(ClientTest, TheDeviceIdIsMadeOnceOrTakenOverFromItsFormerKey) {

@@ -120,6 +120,18 @@ TEST_F(DeviceIdentityTest, AfterPrewarmingAKnownDeviceNeedsTheKeychainNoMore) {
   EXPECT_EQ(keychain.operations, operations);
 }
 
+TEST_F(DeviceIdentityTest, PrewarmsThatAreQueuedTogetherShareOnePreparation) {
+  keychain.failFrom(1);  // so that each preparation asks the keychain for the state and the install id
+  for (int call = 0; call < 1000; ++call) identity->prewarm(kAppKey);
+  identity->prewarm("other");
+  runtime.settle();
+  EXPECT_EQ(keychain.operations, 4);
+
+  identity->prewarm(kAppKey);
+  runtime.settle();
+  EXPECT_EQ(keychain.operations, 6);
+}
+
 TEST_F(DeviceIdentityTest, AFailedReadNeverReplacesWhatIsStored) {
   const auto first = registration().value();
   const auto items = keychain.items;

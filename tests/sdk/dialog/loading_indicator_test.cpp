@@ -25,7 +25,7 @@ TEST_F(Loading, StyleSizeAndLabelFollowTheSettings) {
   setup.config.loadingStyle = " Ring";
   setup.config.loadingSize = "LARGE\t";
   host.languages = {"ja-JP"};
-  EXPECT_EQ(std::get<Indicator::Ring>(indicator().shape).radius, 18.5);
+  EXPECT_EQ(std::get<QuorrinLoadingRingView>(indicator().shape).radius, 18.5);
   EXPECT_EQ(indicator().label, "読み込み中…");
 
   setup.config.loadingStyle = "NONE";
@@ -49,7 +49,7 @@ TEST_F(Loading, AColourThatCannotBeReadIsWhite) {
 TEST_F(Loading, TheDotsFillTheWidthAndPulseInTurn) {
   setup.config.loadingStyle = "dots";
   setup.config.loadingSize = "small";
-  const auto dots = std::get<Indicator::Dots>(indicator().shape).dots;
+  const auto dots = std::get<QuorrinLoadingDotsView>(indicator().shape).dots;
   ASSERT_EQ(dots.size(), 3U);
   EXPECT_DOUBLE_EQ(dots[2].x + dots[2].diameter, 20);
 

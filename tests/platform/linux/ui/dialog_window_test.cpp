@@ -151,7 +151,7 @@ TEST_F(DialogWindowTest, TheCardOverhangsASmallAppAndGrowsNoLargerThanTheScreen)
 
 TEST_F(DialogWindowTest, TheIndicatorIsDrawnAnnouncedAndTakenAway) {
   const AppWindow app;
-  layout.indicator = {Indicator::Dots{{{0, 0, 20, {0, 0}}}, 1s}, {1, 0, 0}, 20, "Loading"};
+  layout.indicator = {QuorrinLoadingDotsView{{{0, 0, 20, {0, 0}}}, 1s}, {1, 0, 0}, 20, "Loading"};
   open(app.window());
 
   std::string announced;
