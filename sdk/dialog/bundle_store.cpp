@@ -16,7 +16,6 @@ namespace quorrin {
 namespace {
 
 constexpr std::string_view kCacheFolder = "quorrin_bundle";
-constexpr std::string_view kDefaultsSuite = "io.quorrin.bundle";
 constexpr std::string_view kMaxIssuedAt = "max_issued_at";
 constexpr std::string_view kLastBundle = "last_bundle";
 constexpr std::string_view kPreviousFiles = "prev_files";
@@ -43,11 +42,6 @@ std::optional<QuorrinPreparedBundle> usableBundle(QuorrinBundleManifest manifest
 bool isHostName(const std::string& host) {
   static const auto& form = *new RE2("[A-Za-z0-9.-]{1,253}(:[0-9]{1,5})?");
   return RE2::FullMatch(host, form);
-}
-
-/// Most dialogs bring the bundle of the one before, and should not wait for the disk to store it again.
-void update(Store& store, std::string_view name, const std::string& value) {
-  if (store.read(name) != value) store.write(name, value);
 }
 
 }  // namespace
@@ -87,7 +81,7 @@ Task<std::optional<QuorrinPreparedBundle>> QuorrinBundleStore::choose(
 Task<std::optional<QuorrinPreparedBundle>> QuorrinBundleStore::obtain(const QuorrinSignedBundle& offered,
                                                                       const Hosts& hosts) {
   const auto manifest = verify(offered);
-  const std::int64_t newest = parseInteger(defaults().read(kMaxIssuedAt).value_or("")).value_or(0);
+  const std::int64_t newest = parseInteger(kv_->string(kMaxIssuedAt).value_or("")).value_or(0);
   if (!manifest || manifest->issuedAt < newest) co_return std::nullopt;
 
   auto js = co_await loadFile(manifest->js, hosts);
@@ -97,7 +91,7 @@ Task<std::optional<QuorrinPreparedBundle>> QuorrinBundleStore::obtain(const Quor
 }
 
 std::optional<QuorrinPreparedBundle> QuorrinBundleStore::lastAccepted() {
-  const auto stored = QuorrinSignedBundle::fromStoredText(defaults().read(kLastBundle));
+  const auto stored = QuorrinSignedBundle::fromStoredText(kv_->string(kLastBundle));
   const auto manifest = stored ? verify(*stored) : std::nullopt;
   if (!manifest) return std::nullopt;
   return usableBundle(*manifest, cachedFile(manifest->js), cachedFile(manifest->css));
@@ -105,17 +99,17 @@ std::optional<QuorrinPreparedBundle> QuorrinBundleStore::lastAccepted() {
 
 void QuorrinBundleStore::accept(const QuorrinSignedBundle& bundle, const QuorrinBundleManifest& manifest) {
   // In this order, a process that is killed half way has opened no door to an older bundle.
-  update(defaults(), kMaxIssuedAt, std::to_string(manifest.issuedAt));
-  if (const auto text = bundle.jsonText()) update(defaults(), kLastBundle, *text);
+  kv_->setString(kMaxIssuedAt, std::to_string(manifest.issuedAt));
+  if (const auto text = bundle.jsonText()) kv_->setString(kLastBundle, *text);
   prune({manifest.js.cacheName(), manifest.css.cacheName()});
 }
 
 void QuorrinBundleStore::prune(const std::set<std::string>& keep) {
-  const auto previous = split(defaults().read(kPreviousFiles).value_or(""), ',', EmptyPieces::drop);
+  const auto previous = split(kv_->string(kPreviousFiles).value_or(""), ',', EmptyPieces::drop);
   for (const std::string& name : cache().names()) {
     if (!keep.contains(name) && std::ranges::count(previous, name) == 0) cache().remove(name);
   }
-  update(defaults(), kPreviousFiles, fmt::to_string(fmt::join(keep, ",")));
+  kv_->setString(kPreviousFiles, fmt::to_string(fmt::join(keep, ",")));
 }
 
 Task<std::optional<Bytes>> QuorrinBundleStore::loadFile(const QuorrinBundleFile& file, const Hosts& hosts) {
@@ -154,7 +148,5 @@ Task<std::optional<Bytes>> QuorrinBundleStore::fetch(const QuorrinBundleFile& fi
 }
 
 Store& QuorrinBundleStore::cache() { return storage_.supportFolder(kCacheFolder); }
-
-Store& QuorrinBundleStore::defaults() { return storage_.defaults(kDefaultsSuite); }
 
 }  // namespace quorrin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -12,6 +13,7 @@
 #include "platform/storage.h"
 #include "platform/task.h"
 #include "sdk/api/signed_bundle.h"
+#include "sdk/dialog/bundle_kv.h"
 #include "sdk/dialog/bundle_manifest.h"
 
 namespace quorrin {
@@ -33,7 +35,11 @@ class QuorrinBundleStore {
   static QuorrinBundleStore& shared();
 
   QuorrinBundleStore(Runtime& runtime, Http& http, Storage& storage, Host& host)
-      : runtime_(runtime), http_(http), storage_(storage), host_(host) {
+      : runtime_(runtime),
+        http_(http),
+        storage_(storage),
+        host_(host),
+        kv_(std::make_unique<QuorrinUserDefaultsKV>(storage)) {
     lastPreparation_.resolve();
   }
 
@@ -57,12 +63,12 @@ class QuorrinBundleStore {
   Task<std::optional<Bytes>> fetch(const QuorrinBundleFile& file, const std::string& host);
 
   Store& cache();
-  Store& defaults();
 
   Runtime& runtime_;
   Http& http_;
   Storage& storage_;
   Host& host_;
+  const std::unique_ptr<QuorrinBundleKV> kv_;
 
   std::mutex mutex_;
   Promise<> lastPreparation_;
