@@ -62,7 +62,7 @@ void QuorrinViewController::didTapMask() {
   if (setup_.config.maskClosable) later(&QuorrinViewController::handleClose);
 }
 
-void QuorrinViewController::didTouch(const Touch& touch) { services_.touchSink.record(touch); }
+void QuorrinViewController::didTouch(const Touch& touch) { touchProbe_.touched(touch); }
 
 void QuorrinViewController::didFinishNavigation() {
   debugLog_("WebView did finish loading");

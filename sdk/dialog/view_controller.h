@@ -14,6 +14,7 @@
 #include "sdk/dialog/reveal_gate.h"
 #include "sdk/dialog/services.h"
 #include "sdk/dialog/setup.h"
+#include "sdk/signals/touch_sink.h"
 #include "sdk/support/debug_log.h"
 #include "sdk/support/json.h"
 
@@ -97,6 +98,7 @@ class QuorrinViewController final : public DialogEvents,
   DebugLog debugLog_;
 
   std::unique_ptr<DialogWindow> window_;
+  const QuorrinTouchProbeRecognizer touchProbe_{services_.touchSink};
   QuorrinDialogReveal::Gate revealGate_;
   Timer loadingShowTimer_;
   std::string currentDisplayType_;

@@ -33,4 +33,17 @@ class QuorrinTouchSink {
   QuorrinTouchSummary summary_;
 };
 
+/// Watches the touches on a dialog for the sink. It only looks: the page gets every touch as if it were not
+/// there. Main thread only.
+class QuorrinTouchProbeRecognizer {
+ public:
+  explicit QuorrinTouchProbeRecognizer(QuorrinTouchSink& sink) : sink_(sink) {}
+
+  /// A press, or a move while pressed.
+  void touched(const Touch& touch) const { sink_.record(touch); }
+
+ private:
+  QuorrinTouchSink& sink_;
+};
+
 }  // namespace quorrin
