@@ -15,6 +15,8 @@
 namespace quorrin {
 namespace {
 
+#ifndef QUORRIN_SANITIZED  // A sanitized build maps WebKit from the start.
+
 using standin::Fault;
 using testing::StartsWith;
 
@@ -91,6 +93,8 @@ TEST_F(WebEngineTest, APrewarmLoadsItWithoutADialog) {
   EXPECT_TRUE(runMainLoopUntil([] { return !webProcesses().empty(); }));
   EXPECT_TRUE(webEngineIsMapped());
 }
+
+#endif
 
 }  // namespace
 }  // namespace quorrin
