@@ -10,26 +10,41 @@
 namespace quorrin {
 namespace {
 
+using Pipe = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+Pipe run(const std::string& command) { return {popen(command.c_str(), "r"), pclose}; }
+
 /// In milliseconds.
 struct Timings {
   std::vector<double> untilRevealed;
-  std::vector<double> longestTurn;
+  std::vector<double> longestTurnBefore;
+  std::vector<double> longestTurnUntilRevealed;
 
   /// Only a process that has never started WebKit is really cold, so each dialog gets a new one.
   bool measure(const std::string& mode) {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> app(
-        popen(("'" QUORRIN_FIRST_DIALOG "' " + mode).c_str(), "r"), pclose);
+    const Pipe app = run("'" QUORRIN_FIRST_DIALOG "' " + mode);
     return app &&
-           std::fscanf(app.get(), "%lf %lf", &untilRevealed.emplace_back(), &longestTurn.emplace_back()) == 2;
+           std::fscanf(app.get(), "%lf %lf %lf", &untilRevealed.emplace_back(),
+                       &longestTurnBefore.emplace_back(), &longestTurnUntilRevealed.emplace_back()) == 3;
   }
 };
 
+/// The longest turn of a bare WebKitGTK app's main loop while it makes one web view: WebKit's own floor.
+bool measureBareWebView(std::vector<double>& longestTurn) {
+  const Pipe app = run("'" QUORRIN_BARE_WEB_VIEW "'");
+  return app && std::fscanf(app.get(), "%lf", &longestTurn.emplace_back()) == 1;
+}
+
 /// From `verify` until the slider is on the screen. `share`, prewarmed over cold, should be 0.4 or less.
-/// `prewarm_stall_ms` is the longest that the prewarm holds the app's main loop.
+///
+/// The longest that the app's main loop is held: `prewarm_stall_ms` while the prewarm loads and starts
+/// WebKit, `cold_stall_ms` from a cold `verify` until its card shows, and `bare_stall_ms` in an app on
+/// WebKitGTK alone that makes one web view. The first two should be within 2 ms of the third.
 void DialogReveal(benchmark::State& state) {
   Timings prewarmed, cold;
+  std::vector<double> bare;
   for ([[maybe_unused]] auto iteration : state) {
-    if (!prewarmed.measure("prewarmed") || !cold.measure("cold")) {
+    if (!prewarmed.measure("prewarmed") || !cold.measure("cold") || !measureBareWebView(bare)) {
       return state.SkipWithError("No dialog showed");
     }
     state.SetIterationTime(prewarmed.untilRevealed.back() / 1000);
@@ -37,7 +52,9 @@ void DialogReveal(benchmark::State& state) {
   state.counters["prewarmed_ms"] = median(prewarmed.untilRevealed);
   state.counters["cold_ms"] = median(cold.untilRevealed);
   state.counters["share"] = median(prewarmed.untilRevealed) / median(cold.untilRevealed);
-  state.counters["prewarm_stall_ms"] = median(prewarmed.longestTurn);
+  state.counters["prewarm_stall_ms"] = median(prewarmed.longestTurnBefore);
+  state.counters["cold_stall_ms"] = median(cold.longestTurnUntilRevealed);
+  state.counters["bare_stall_ms"] = median(bare);
 }
 BENCHMARK(DialogReveal)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 

@@ -1,15 +1,15 @@
-// An app that shows its first dialog, and prints two times in milliseconds: from `verify` until the card is
-// on the screen, and the longest that anything held its main loop before that call.
+// An app that shows its first dialog, and prints three times in milliseconds: from `verify` until the card is
+// on the screen; the longest that anything held its main loop before that call; and the longest from that
+// call until the card showed.
 
 #include <quorrin/linux.h>
 #include <quorrin/quorrin.h>
 
-#include <algorithm>
-#include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <string_view>
-#include <thread>
 
+#include "bench/main_loop_turns.h"
 #include "testing/desktop.h"
 #include "testing/service/server.h"
 #include "testing/temporary_folder.h"
@@ -18,26 +18,19 @@ namespace {
 
 using namespace quorrin;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-using Milliseconds = std::chrono::duration<double, std::milli>;
 
 /// About what a user needs to fill in a form.
 constexpr auto kTimeBeforeVerify = 2s;
+constexpr auto kPatience = 60s;
 
-Milliseconds timeOf(const auto& work) {
-  const auto start = Clock::now();
-  work();
-  return Clock::now() - start;
-}
-
-/// Plays an app that has nothing to do, and gives the longest turn of its main loop.
-Milliseconds idleFor(Clock::duration time) {
-  Milliseconds longest{};
-  for (const auto end = Clock::now() + time; Clock::now() < end;) {
-    longest = std::max(longest, timeOf([] { g_main_context_iteration(nullptr, /*may_block=*/FALSE); }));
-    if (!g_main_context_pending(nullptr)) std::this_thread::sleep_for(1ms);
+bool shows(VirtualDisplay::Point at, std::uint32_t color) {
+  const std::uint32_t shown = VirtualDisplay::shared().pixel(at);
+  for (const int shift : {0, 8, 16}) {
+    if (std::abs(static_cast<int>((shown >> shift) & 0xff) - static_cast<int>((color >> shift) & 0xff)) > 1) {
+      return false;
+    }
   }
-  return longest;
+  return true;
 }
 
 }  // namespace
@@ -56,15 +49,21 @@ int main(int argc, char** argv) {
   config.theme = "light";
   config.prewarm = argc > 1 && argv[1] == std::string_view("prewarmed");
   QuorrinClient::shared().initialize(config);
-  const Milliseconds longestTurn = idleFor(kTimeBeforeVerify);
+  const Milliseconds longestBefore = longestTurnFor(kTimeBeforeVerify);
 
   const auto handle = app.fromCentre(slider::kHandleRim.x - slider::kCardWidth / 2,
                                      slider::kHandleRim.y - slider::kCardHeight / 2);
+  const auto giveUp = std::chrono::steady_clock::now() + kPatience;
   bool revealed = false;
+  Milliseconds longestUntilRevealed{};
   const Milliseconds untilRevealed = timeOf([&] {
     QuorrinClient::shared().verify(presenterFor(app.window()));
-    revealed = waitForPixel(handle, slider::kHandleColor);
+    longestUntilRevealed = longestTurnUntil([&] {
+      revealed = shows(handle, slider::kHandleColor);
+      return revealed || std::chrono::steady_clock::now() > giveUp;
+    });
   });
   if (!revealed) return 1;
-  std::cout << untilRevealed.count() << ' ' << longestTurn.count() << '\n';
+  std::cout << untilRevealed.count() << ' ' << longestBefore.count() << ' ' << longestUntilRevealed.count()
+            << '\n';
 }

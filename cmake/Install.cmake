@@ -7,8 +7,10 @@ set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Quorrin)
 set(pkgconfig_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 install(TARGETS ${QUORRIN_MODULES} EXPORT Quorrin INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(TARGETS ${QUORRIN_WEB_MODULES} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/quorrin)
 install(DIRECTORY include/quorrin native/include/quorrin TYPE INCLUDE)
-install(DIRECTORY ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/quorrin TYPE LIB)
+# The resource bundles; the web modules lie there too, and were installed as the libraries they are.
+install(DIRECTORY ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/quorrin TYPE LIB PATTERN "*.so" EXCLUDE)
 
 install(EXPORT Quorrin NAMESPACE Quorrin:: FILE QuorrinConfig.cmake DESTINATION ${package_dir})
 write_basic_package_version_file(package/QuorrinConfigVersion.cmake COMPATIBILITY SameMajorVersion)

@@ -13,9 +13,16 @@ function(quorrin_add_floor name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;USES")
   add_library(${name} STATIC ${arg_SOURCES})
   target_link_libraries(${name} PUBLIC quorrin_headers ${arg_USES})
+  quorrin_harden(${name})
+  set_property(GLOBAL APPEND PROPERTY QUORRIN_FLOORS ${name})
+endfunction()
+
+# quorrin_harden(<name>)
+#
+# Compiles shipped code with the checks that a hardened library carries.
+function(quorrin_harden name)
   target_compile_options(${name} PRIVATE -fstack-protector-strong -fstack-clash-protection)
   target_compile_definitions(${name} PRIVATE _GLIBCXX_ASSERTIONS $<$<NOT:$<CONFIG:Debug,>>:_FORTIFY_SOURCE=2>)
-  set_property(GLOBAL APPEND PROPERTY QUORRIN_FLOORS ${name})
 endfunction()
 
 # quorrin_add_test_library(<name> SOURCES <file>... [USES <library>...])

@@ -4,4 +4,6 @@ namespace quorrin {
 
 const char* moduleName() { return QUORRIN_MODULE_NAME; }
 
+const char* webModulePath() { return QUORRIN_WEB_MODULE; }
+
 }  // namespace quorrin

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "testing/private_keyring.h"
 #include "testing/service/server.h"
@@ -74,17 +75,26 @@ class InstalledTreeTest : public ReadmeExampleTest {
     fs::rename(first, prefix);
   }
 
+  /// The README's example, built once against each library.
+  void buildExample() {
+    VirtualDisplay::shared();
+    outputOf(fmt::format("cmake -G Ninja -S '{}' -B {} -DCMAKE_PREFIX_PATH={} -DREADME_EXAMPLE='{}'",
+                         QUORRIN_CONSUMER_DIR, work, prefix, QUORRIN_README_EXAMPLE));
+    outputOf("cmake --build " + work);
+  }
+
+  std::string webModuleOf(const std::string& library) const {
+    return fmt::format("{}/lib/quorrin/{}_web.so", prefix, library);
+  }
+
   const std::string prefix = home.path() / "moved";
   const std::string work = home.path() / "work";
 };
 
 TEST_F(InstalledTreeTest, TheExampleRunsWithEitherLibraryAndFindsTheLocalPage) {
-  VirtualDisplay::shared();
-  outputOf(fmt::format("cmake -G Ninja -S '{}' -B {} -DCMAKE_PREFIX_PATH={} -DREADME_EXAMPLE='{}'",
-                       QUORRIN_CONSUMER_DIR, work, prefix, QUORRIN_README_EXAMPLE));
-  outputOf("cmake --build " + work);
-
-  // Only the local page runs a bundle, so this token shows that the library found its resources.
+  buildExample();
+  // Only the local page runs a bundle, so this token shows that the library found its resources, and its web
+  // module.
   const char* const script = R"(webkit.messageHandlers.quorrin.postMessage(
       JSON.stringify({type: "success", data: {token: "from-the-bundle"}})))";
   const auto bundle = standin::makeBundle("instant", script, "body {}");
@@ -94,6 +104,20 @@ TEST_F(InstalledTreeTest, TheExampleRunsWithEitherLibraryAndFindsTheLocalPage) {
     EXPECT_THAT(run(work + "/with-" + module, "DISPLAY="), StartsWith("pass_"));
     service.configure({.interaction = standin::Interaction::atOnce, .bundle = bundle});
     EXPECT_EQ(run(work + "/with-" + module, ""), "from-the-bundle\n");
+  }
+}
+
+TEST_F(InstalledTreeTest, ADialogWhoseWebModuleIsMissingOrBrokenFailsAsAPageThatCannotLoad) {
+  buildExample();
+  fs::remove(webModuleOf("Quorrin"));
+  std::ofstream(webModuleOf("QuorrinCore")) << "not a module";
+
+  for (const char* module : {"Quorrin", "QuorrinCore"}) {
+    SCOPED_TRACE(module);
+    service.configure({});
+    EXPECT_THAT(run(work + "/with-" + module, ""), StartsWith("pass_"));
+    service.configure({.interaction = standin::Interaction::atOnce});
+    EXPECT_EQ(run(work + "/with-" + module, ""), "Network unavailable\n");
   }
 }
 
@@ -112,14 +136,23 @@ TEST_F(InstalledTreeTest, HoldsHardenedLibrariesThatExportOnlyThePublicApiAndNot
     EXPECT_THAT(entry.path().lexically_relative(prefix),
                 testing::MatchesRegex(
                     R"(include/quorrin/\w+\.h|lib/(libQuorrin(Core)?\.so[.0-9]*|)"
-                    R"(cmake/Quorrin/.*\.cmake|pkgconfig/\w+\.pc|quorrin/\w+\.bundle/.*\.(html|js)))"));
+                    R"(cmake/Quorrin/.*\.cmake|pkgconfig/\w+\.pc|quorrin/\w+\.bundle/.*\.(html|js)|)"
+                    R"(quorrin/Quorrin(Core)?_web\.so))"));
   }
 
   for (const char* module : {"Quorrin", "QuorrinCore"}) {
     const std::string library = fmt::format("{}/lib/lib{}.so.1", prefix, module);
-    EXPECT_THAT(outputOf("readelf --wide --dynamic --program-headers --dyn-syms " + library),
-                AllOf(HasSubstr("BIND_NOW"), HasSubstr("GNU_RELRO"), HasSubstr("__stack_chk_fail"),
-                      Not(HasSubstr("PATH)")), Not(HasSubstr("Shared library: [libQuorrin"))));
+    for (const auto& file : {library, webModuleOf(module)}) {
+      EXPECT_THAT(outputOf("readelf --wide --dynamic --program-headers --dyn-syms " + file),
+                  AllOf(HasSubstr("BIND_NOW"), HasSubstr("GNU_RELRO"), HasSubstr("__stack_chk_fail"),
+                        Not(HasSubstr("PATH)")), Not(HasSubstr("Shared library: [libQuorrin"))))
+          << file;
+    }
+    // Linking the library costs an app nothing of WebKit's.
+    EXPECT_THAT(outputOf("readelf --wide --dynamic " + library),
+                Not(HasSubstr("Shared library: [libwebkit")));
+    EXPECT_EQ(outputOf("nm --dynamic --defined-only --just-symbols " + webModuleOf(module)),
+              "quorrin_web_module\n");
 
     Program symbols("nm --dynamic --defined-only --demangle --just-symbols " + library);
     while (const auto symbol = symbols.readLine()) {

@@ -6,7 +6,7 @@
 
 namespace quorrin {
 
-HiddenWebView::HiddenWebView() : engineWarm_(spawn(systemRuntime().main(), WebEngine::warmUp())) {}
+HiddenWebView::HiddenWebView() : engineWarm_(WebEngine::warmUp()) {}
 
 void HiddenWebView::loadHtml(const std::string& html, const std::string& baseUrl) {
   onceStarted([=](WebView& view) { view.loadHtml(html, baseUrl); });

@@ -3,13 +3,14 @@
 #include <gtk/gtk.h>
 
 #include <string_view>
+#include <utility>
 
 #include "platform/linux/glib_owned.h"
-#include "platform/linux/ui/dialog_window.h"
+#include "platform/linux/ui/deferred_views.h"
 #include "platform/linux/ui/display.h"
 #include "platform/linux/ui/external_url.h"
-#include "platform/linux/ui/hidden_web_view.h"
 #include "platform/linux/ui/presenter.h"
+#include "platform/linux/ui/widgets.h"
 
 namespace quorrin {
 namespace {
@@ -47,8 +48,9 @@ class LinuxUi final : public Ui {
     return !animates;
   }
 
+  // WebKit lives in a module of its own, which the first of these two loads.
   std::unique_ptr<WebView> makeHiddenWebView() override {
-    return hasDisplay() ? std::make_unique<HiddenWebView>() : nullptr;
+    return hasDisplay() ? std::make_unique<DeferredWebView>() : nullptr;
   }
 
   std::unique_ptr<DialogWindow> openDialog(const Presenter* presenter, const DialogLayout& layout,
@@ -56,8 +58,8 @@ class LinuxUi final : public Ui {
     if (!hasDisplay()) return nullptr;
     GtkWindow* const window = windowOf(presenter);
     GtkWindow* const parent = window && gtk_widget_get_mapped(GTK_WIDGET(window)) ? window : nullptr;
-    const LinuxWebView* const related = warm ? static_cast<HiddenWebView*>(warm)->started() : nullptr;
-    return std::make_unique<LinuxDialogWindow>(parent, layout, related, events);
+    WebView* const arrived = warm ? static_cast<DeferredWebView*>(warm)->arrived() : nullptr;
+    return std::make_unique<DeferredDialogWindow>(parent, layout, arrived, std::move(events));
   }
 
   void openUrl(const std::string& url) override { openExternalUrl(url); }

@@ -113,6 +113,15 @@ void watchResource(WebKitWebView*, WebKitWebResource* resource) {
   g_signal_connect(resource, "failed-with-tls-errors", G_CALLBACK(admitForNextTime), nullptr);
 }
 
+Task<> startStepByStep() {
+  co_await runOn(systemRuntime().background(), canSandboxWebProcesses);
+  co_await whenIdle();
+  sharedSettings();
+  co_await whenIdle();
+  WebEngine::shared();
+  co_await whenIdle();
+}
+
 }  // namespace
 
 WebEngine& WebEngine::shared() {
@@ -120,13 +129,9 @@ WebEngine& WebEngine::shared() {
   return engine;
 }
 
-Task<> WebEngine::warmUp() {
-  co_await runOn(systemRuntime().background(), canSandboxWebProcesses);
-  co_await whenIdle();
-  sharedSettings();
-  co_await whenIdle();
-  shared();
-  co_await whenIdle();
+Promise<> WebEngine::warmUp() {
+  static const auto& started = *new Promise<>(spawn(systemRuntime().main(), startStepByStep()));
+  return started;
 }
 
 WebEngine::WebEngine()

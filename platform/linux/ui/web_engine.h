@@ -16,8 +16,9 @@ class WebEngine {
   static WebEngine& shared();
 
   /// Does what the first call of `shared` would do in one long turn of the main loop, but step by step, each
-  /// after the app has handled its events and drawn. Ends at such a moment too.
-  static Task<> warmUp();
+  /// after the app has handled its events and drawn. Settles at such a moment too. Every call shares the
+  /// first one's work.
+  static Promise<> warmUp();
 
   /// A `WebKitWebView` whose pages can show nothing outside it and reach no file. It runs in the web process
   /// of `related`, or in a new one when that is null.

@@ -165,7 +165,8 @@ TEST_F(DialogWindowTest, TheIndicatorIsDrawnAnnouncedAndTakenAway) {
 
   // Standing still, a dot is opaque whatever its key frames say.
   dialog->showIndicator(/*animated=*/false, 120ms);
-  EXPECT_EQ(announced, "Loading");
+  // The first window of a process opens once the web engine has been loaded.
+  EXPECT_TRUE(runMainLoopUntil([&] { return announced == "Loading"; }));
   EXPECT_TRUE(waitForPixel(app.fromCentre(0, 0), kRed));
   dialog->hideIndicator();
   EXPECT_TRUE(waitForPixel(app.fromCentre(0, 0), AppWindow::kDimmedColor));
