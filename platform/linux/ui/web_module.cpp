@@ -3,6 +3,7 @@
 #include "platform/linux/ui/web_module.h"
 
 #include "platform/linux/options.h"
+#include "platform/linux/state_folder.h"
 #include "platform/linux/ui/dialog_window.h"
 #include "platform/linux/ui/hidden_web_view.h"
 #include "platform/linux/ui/web_engine.h"
@@ -28,9 +29,11 @@ class LinuxWebModule final : public WebModule {
 
 }  // namespace
 
-// The module's code reaches the library's runtime and options through the same calls as the library's own.
+// The module's code reaches the library's runtime, options and state through the same calls as the
+// library's own.
 Runtime& systemRuntime() { return *lender->runtime; }
 const QuorrinHostOptions& hostOptions() { return *lender->options; }
+std::filesystem::path stateFolder() { return lender->stateFolder; }
 
 }  // namespace quorrin
 

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "platform/promise.h"
@@ -22,6 +23,8 @@ struct WebModuleHost {
   int revision = 0;
   Runtime* runtime = nullptr;
   const QuorrinHostOptions* options = nullptr;
+  /// Where the pages keep what they store.
+  std::filesystem::path stateFolder;
 };
 
 /// Raised whenever either side of the door changes shape, so that a stray module from another build is

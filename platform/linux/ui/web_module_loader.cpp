@@ -8,6 +8,7 @@
 
 #include "platform/linux/module_name.h"
 #include "platform/linux/options.h"
+#include "platform/linux/state_folder.h"
 #include "platform/runtime.h"
 
 namespace quorrin {
@@ -39,8 +40,10 @@ WebModuleLoad open(const fs::path& file) {
   // WebKit's threads and types outlive any unloading.
   g_module_make_resident(handle);
   gpointer entry = nullptr;
-  static const WebModuleHost host{
-      .revision = kWebModuleRevision, .runtime = &systemRuntime(), .options = &hostOptions()};
+  static const WebModuleHost host{.revision = kWebModuleRevision,
+                                  .runtime = &systemRuntime(),
+                                  .options = &hostOptions(),
+                                  .stateFolder = stateFolder()};
   WebModule* const module = g_module_symbol(handle, kWebModuleEntry, &entry)
                                 ? reinterpret_cast<WebModuleEntry>(entry)(&host)
                                 : nullptr;
