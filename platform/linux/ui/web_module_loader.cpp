@@ -40,10 +40,10 @@ WebModuleLoad open(const fs::path& file) {
   // WebKit's threads and types outlive any unloading.
   g_module_make_resident(handle);
   gpointer entry = nullptr;
-  static const WebModuleHost host{.revision = kWebModuleRevision,
-                                  .runtime = &systemRuntime(),
-                                  .options = &hostOptions(),
-                                  .stateFolder = stateFolder()};
+  static const auto& host = *new WebModuleHost{.revision = kWebModuleRevision,
+                                               .runtime = &systemRuntime(),
+                                               .options = &hostOptions(),
+                                               .stateFolder = stateFolder()};
   WebModule* const module = g_module_symbol(handle, kWebModuleEntry, &entry)
                                 ? reinterpret_cast<WebModuleEntry>(entry)(&host)
                                 : nullptr;
