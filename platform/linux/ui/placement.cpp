@@ -80,6 +80,41 @@ GdkRectangle visibleFrameOf(GtkWindow* window) {
   return frame;
 }
 
+GdkRectangle visibleFrameOnSurface(GtkWindow* window) {
+  struct Frame {
+    GtkWidget* content;
+    GdkRectangle united;
+  } frame{gtk_bin_get_child(GTK_BIN(window)), {}};
+  // Among the window's children are its title bar, which it may have made itself, and popovers and text
+  // handles, which lie wherever their widgets are, inside the frame or out.
+  gtk_container_forall(
+      GTK_CONTAINER(window),
+      [](GtkWidget* child, gpointer data) {
+        auto& [content, united] = *static_cast<Frame*>(data);
+        const bool isFrame =
+            child == content || gtk_style_context_has_class(gtk_widget_get_style_context(child), "titlebar");
+        // An undecorated window keeps its title bar, but leaves it out.
+        if (!isFrame || !gtk_widget_get_visible(child) || !gtk_widget_get_child_visible(child)) return;
+        // What the window gave the child, before its margins and alignment took their share.
+        GdkRectangle allocation{};
+        gtk_widget_get_allocated_size(child, &allocation, nullptr);
+        if (united.width <= 0 || united.height <= 0) {
+          united = allocation;
+        } else {
+          gdk_rectangle_union(&united, &allocation, &united);
+        }
+      },
+      &frame);
+  if (frame.united.width > 0 && frame.united.height > 0) return frame.united;
+  GdkWindow* const surface = gtk_widget_get_window(GTK_WIDGET(window));
+  return {0, 0, gdk_window_get_width(surface), gdk_window_get_height(surface)};
+}
+
+GdkRectangle centredOn(const GdkRectangle& frame, const GdkRectangle& area) {
+  return {frame.x + (frame.width - area.width) / 2, frame.y + (frame.height - area.height) / 2, area.width,
+          area.height};
+}
+
 GdkRectangle workAreaAround(GtkWindow* window) {
   GdkDisplay* const display = gdk_display_get_default();
   GdkMonitor* const monitor =

@@ -21,6 +21,13 @@ Placement place(Size card, const GdkRectangle& mask, const GdkRectangle& workAre
 /// What the user sees of a mapped window: it leaves out the shadow that a window may draw around itself.
 GdkRectangle visibleFrameOf(GtkWindow* window);
 
+/// The same, in the coordinates of the window's own surface: the union of what it gave its content and its
+/// title bar.
+GdkRectangle visibleFrameOnSurface(GtkWindow* window);
+
+/// A rectangle of `area`'s size with the same centre as `frame`.
+GdkRectangle centredOn(const GdkRectangle& frame, const GdkRectangle& area);
+
 /// The free part of the monitor that shows `window` or, when that is null, the pointer.
 GdkRectangle workAreaAround(GtkWindow* window);
 
