@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <utility>
 
 #include "platform/linux/ui/card_shape.h"
@@ -24,6 +25,18 @@ void sendFocusChange(GtkWidget* window, bool in) {
   change->focus_change.send_event = TRUE;
   change->focus_change.in = in ? TRUE : FALSE;
   gtk_widget_send_focus_change(window, change.get());
+}
+
+/// Adds `frame` to the path, with its top corners rounded.
+void traceRoundedTop(cairo_t* cairo, const GdkRectangle& frame, double radius) {
+  constexpr double kQuarter = std::numbers::pi / 2;
+  radius = std::clamp(radius, 0.0, std::min(frame.width, frame.height) / 2.0);
+  cairo_new_sub_path(cairo);
+  cairo_move_to(cairo, frame.x, frame.y + frame.height);
+  cairo_arc(cairo, frame.x + radius, frame.y + radius, radius, 2 * kQuarter, 3 * kQuarter);
+  cairo_arc(cairo, frame.x + frame.width - radius, frame.y + radius, radius, 3 * kQuarter, 4 * kQuarter);
+  cairo_line_to(cairo, frame.x + frame.width, frame.y + frame.height);
+  cairo_close_path(cairo);
 }
 
 bool isWithin(const GdkRectangle& frame, const GdkEvent* event) {
@@ -254,6 +267,7 @@ LinuxDialogWindow::Surroundings LinuxDialogWindow::surroundings() const {
 void LinuxDialogWindow::layOut() {
   const auto [mask, workArea] = surroundings();
   placement_ = place(layout_.cardSize, mask, workArea);
+  maskCornerRadius_ = parent_ && mount_ != Mount::maximized ? titleBarCornerRadius(parent_) : 0;
 
   // A maximised window's size is the compositor's, and its place too.
   if (mount_ != Mount::maximized) {
@@ -279,7 +293,7 @@ void LinuxDialogWindow::drawMask(cairo_t* cairo) const {
   cairo_translate(cairo, -placement_.window.x, -placement_.window.y);
   if (backdrop_) backdrop_->draw(cairo);
   setColor(cairo, layout_.maskColor);
-  gdk_cairo_rectangle(cairo, &placement_.mask);
+  traceRoundedTop(cairo, placement_.mask, maskCornerRadius_);
   cairo_fill(cairo);
   if (revealed_) drawCard(cairo, placement_.card, layout_);
 }

@@ -110,6 +110,22 @@ GdkRectangle visibleFrameOnSurface(GtkWindow* window) {
   return {0, 0, gdk_window_get_width(surface), gdk_window_get_height(surface)};
 }
 
+int titleBarCornerRadius(GtkWindow* window) {
+  int radius = 0;
+  gtk_container_forall(
+      GTK_CONTAINER(window),
+      [](GtkWidget* child, gpointer found) {
+        GtkStyleContext* const style = gtk_widget_get_style_context(child);
+        if (!gtk_style_context_has_class(style, "titlebar") || !gtk_widget_get_visible(child) ||
+            !gtk_widget_get_child_visible(child)) {
+          return;
+        }
+        gtk_style_context_get(style, gtk_style_context_get_state(style), "border-radius", found, nullptr);
+      },
+      &radius);
+  return std::max(radius, 0);
+}
+
 GdkRectangle centredOn(const GdkRectangle& frame, const GdkRectangle& area) {
   return {frame.x + (frame.width - area.width) / 2, frame.y + (frame.height - area.height) / 2, area.width,
           area.height};
