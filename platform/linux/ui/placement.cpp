@@ -63,6 +63,21 @@ GdkMonitor* monitorUnderPointer(GdkDisplay* display) {
   return gdk_display_get_monitor_at_point(display, pointer.x, pointer.y);
 }
 
+/// The title bar that a window draws itself. An undecorated window keeps it, but leaves it out.
+GtkWidget* shownTitleBar(GtkWindow* window) {
+  GtkWidget* found = nullptr;
+  gtk_container_forall(
+      GTK_CONTAINER(window),
+      [](GtkWidget* child, gpointer titleBar) {
+        if (gtk_style_context_has_class(gtk_widget_get_style_context(child), "titlebar") &&
+            gtk_widget_get_visible(child) && gtk_widget_get_child_visible(child)) {
+          *static_cast<GtkWidget**>(titleBar) = child;
+        }
+      },
+      &found);
+  return found;
+}
+
 }  // namespace
 
 Placement place(Size card, const GdkRectangle& mask, const GdkRectangle& workArea) {
@@ -81,48 +96,24 @@ GdkRectangle visibleFrameOf(GtkWindow* window) {
 }
 
 GdkRectangle visibleFrameOnSurface(GtkWindow* window) {
-  struct Frame {
-    GtkWidget* content;
-    GdkRectangle united;
-  } frame{gtk_bin_get_child(GTK_BIN(window)), {}};
-  // Among the window's children are its title bar, which it may have made itself, and popovers and text
-  // handles, which lie wherever their widgets are, inside the frame or out.
-  gtk_container_forall(
-      GTK_CONTAINER(window),
-      [](GtkWidget* child, gpointer data) {
-        auto& [content, united] = *static_cast<Frame*>(data);
-        const bool isFrame =
-            child == content || gtk_style_context_has_class(gtk_widget_get_style_context(child), "titlebar");
-        // An undecorated window keeps its title bar, but leaves it out.
-        if (!isFrame || !gtk_widget_get_visible(child) || !gtk_widget_get_child_visible(child)) return;
-        // What the window gave the child, before its margins and alignment took their share.
-        GdkRectangle allocation{};
-        gtk_widget_get_allocated_size(child, &allocation, nullptr);
-        if (united.width <= 0 || united.height <= 0) {
-          united = allocation;
-        } else {
-          gdk_rectangle_union(&united, &allocation, &united);
-        }
-      },
-      &frame);
-  if (frame.united.width > 0 && frame.united.height > 0) return frame.united;
-  GdkWindow* const surface = gtk_widget_get_window(GTK_WIDGET(window));
-  return {0, 0, gdk_window_get_width(surface), gdk_window_get_height(surface)};
+  // The window's size leaves out its title bar and the shadow around it, whether it has content or not.
+  int width = 0, height = 0;
+  gtk_window_get_size(window, &width, &height);
+  GtkWidget* const titleBar = shownTitleBar(window);
+  GtkWidget* const content = gtk_bin_get_child(GTK_BIN(window));
+  GtkWidget* const top = titleBar ? titleBar : content && gtk_widget_get_visible(content) ? content : nullptr;
+  // What the window gave it, before its margins and alignment took their share.
+  GdkRectangle topmost{};
+  if (top) gtk_widget_get_allocated_size(top, &topmost, nullptr);
+  return {topmost.x, topmost.y, width, height + (titleBar ? topmost.height : 0)};
 }
 
 int titleBarCornerRadius(GtkWindow* window) {
+  GtkWidget* const titleBar = shownTitleBar(window);
+  if (!titleBar) return 0;
+  GtkStyleContext* const style = gtk_widget_get_style_context(titleBar);
   int radius = 0;
-  gtk_container_forall(
-      GTK_CONTAINER(window),
-      [](GtkWidget* child, gpointer found) {
-        GtkStyleContext* const style = gtk_widget_get_style_context(child);
-        if (!gtk_style_context_has_class(style, "titlebar") || !gtk_widget_get_visible(child) ||
-            !gtk_widget_get_child_visible(child)) {
-          return;
-        }
-        gtk_style_context_get(style, gtk_style_context_get_state(style), "border-radius", found, nullptr);
-      },
-      &radius);
+  gtk_style_context_get(style, gtk_style_context_get_state(style), "border-radius", &radius, nullptr);
   return std::max(radius, 0);
 }
 

@@ -62,12 +62,11 @@ class FramedWindow {
  public:
   FramedWindow() : window_(GTK_WINDOW(g_object_ref_sink(gtk_window_new(GTK_WINDOW_TOPLEVEL)))) {
     gtk_window_set_titlebar(window_, titleBar_);
-    GtkWidget* const content = gtk_label_new("content");
-    gtk_widget_set_margin_start(content, 30);
-    gtk_widget_set_margin_bottom(content, 40);
-    gtk_widget_set_halign(content, GTK_ALIGN_START);
-    gtk_widget_set_valign(content, GTK_ALIGN_START);
-    gtk_container_add(GTK_CONTAINER(window_), content);
+    gtk_widget_set_margin_start(content_, 30);
+    gtk_widget_set_margin_bottom(content_, 40);
+    gtk_widget_set_halign(content_, GTK_ALIGN_START);
+    gtk_widget_set_valign(content_, GTK_ALIGN_START);
+    gtk_container_add(GTK_CONTAINER(window_), content_);
     gtk_widget_show_all(GTK_WIDGET(window_));
   }
   ~FramedWindow() {
@@ -76,6 +75,7 @@ class FramedWindow {
   }
 
   GtkWindow* window() const { return window_; }
+  void removeContent() const { gtk_container_remove(GTK_CONTAINER(window_), content_); }
 
   /// The window's size leaves out whatever it draws around its content, title bar included.
   Size frameSize() const {
@@ -89,6 +89,7 @@ class FramedWindow {
  private:
   GtkWindow* window_;
   GtkWidget* titleBar_ = gtk_header_bar_new();
+  GtkWidget* content_ = gtk_label_new("content");
 };
 
 TEST(Placement, OnItsSurfaceAWindowsFrameIsWhatItGaveItsContentAndTitleBarWithoutItsShadow) {
@@ -98,7 +99,10 @@ TEST(Placement, OnItsSurfaceAWindowsFrameIsWhatItGaveItsContentAndTitleBarWithou
   gtk_init(nullptr, nullptr);
   const FramedWindow app;
   // Smaller once undecorated, so that nothing it has left out lies within its frame by chance.
-  for (const auto& [decorated, width, height] : {std::tuple{true, 400, 300}, std::tuple{false, 200, 150}}) {
+  for (const auto& [decorated, width, height, content] :
+       {std::tuple{true, 400, 300, true}, std::tuple{false, 200, 150, true},
+        std::tuple{true, 300, 200, false}}) {
+    if (!content) app.removeContent();
     gtk_window_set_decorated(app.window(), decorated);
     gtk_window_resize(app.window(), width, height);
     const auto frame = [&] { return visibleFrameOnSurface(app.window()); };
@@ -113,8 +117,9 @@ TEST(Placement, OnItsSurfaceAWindowsFrameIsWhatItGaveItsContentAndTitleBarWithou
              Size{static_cast<double>(shown.width), static_cast<double>(shown.height)} == app.frameSize();
     };
     EXPECT_TRUE(runMainLoopUntil(isFrame, std::chrono::seconds(10)))
-        << "decorated " << decorated << ": " << testing::PrintToString(numbers(frame())) << " for "
-        << app.frameSize().width << "x" << app.frameSize().height;
+        << "decorated " << decorated << ", content " << content << ": "
+        << testing::PrintToString(numbers(frame())) << " for " << app.frameSize().width << "x"
+        << app.frameSize().height;
   }
 }
 
