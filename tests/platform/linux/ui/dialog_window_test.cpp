@@ -18,6 +18,8 @@ constexpr const char* kRedPage = R"(<body style="background: red"><script>
 
 class DialogWindowTest : public DialogFixture {
  protected:
+  using DialogFixture::DialogFixture;
+
   void showRedCard(GtkWindow* parent) {
     open(parent);
     load(kRedPage);
@@ -28,20 +30,21 @@ class DialogWindowTest : public DialogFixture {
 
 struct Desktop {
   const char* name;
-  bool windowManager;
-  bool compositor;
+  VirtualDisplay::Kind kind;
+  bool windowManager = false;
+  bool compositor = false;
 };
 
 class OnEveryDesktop : public DialogWindowTest, public testing::WithParamInterface<Desktop> {
  protected:
-  OnEveryDesktop() {
+  OnEveryDesktop() : DialogWindowTest(GetParam().kind) {
     if (GetParam().windowManager) display.startWindowManager();
     if (GetParam().compositor) display.startCompositor();
   }
 };
 
 TEST_P(OnEveryDesktop, ARoundedCardLiesOnTheDimmedAppFollowsItAndTakesTheKeyboard) {
-  const AppWindow app;
+  AppWindow app;
   showRedCard(app.window());
 
   const auto expectCardOnApp = [&](int halfWidth, int halfHeight) {
@@ -51,23 +54,25 @@ TEST_P(OnEveryDesktop, ARoundedCardLiesOnTheDimmedAppFollowsItAndTakesTheKeyboar
     ASSERT_TRUE(waitForPixel(app.fromCentre(-halfWidth, -halfHeight), AppWindow::kDimmedColor));
     ASSERT_TRUE(waitForPixel(app.fromCentre(halfWidth - 1, halfHeight - 1), AppWindow::kDimmedColor));
   };
+  keepScreenshot("shown");
   expectCardOnApp(320, 280);
 
   display.typeKey("a");
   EXPECT_TRUE(hears("main: key a"));
 
-  gtk_window_move(app.window(), 200, 20);
-  gtk_window_resize(app.window(), 800, 700);
-  ASSERT_TRUE(runMainLoopUntil([&] { return app.fromCentre(0, 0).x >= 600; }));
+  app.setFrame({200, 20, 800, 700});
+  keepScreenshot("resized");
   expectCardOnApp(400, 350);
 
   dialog.reset();
   EXPECT_TRUE(waitForPixel(app.fromCentre(0, 0), AppWindow::kColor));
 }
 
+using Kind = VirtualDisplay::Kind;
 INSTANTIATE_TEST_SUITE_P(, OnEveryDesktop,
-                         testing::Values(Desktop{"Bare", false, false}, Desktop{"Managed", true, false},
-                                         Desktop{"Composited", true, true}),
+                         testing::Values(Desktop{"Bare", Kind::x11}, Desktop{"Managed", Kind::x11, true},
+                                         Desktop{"Composited", Kind::x11, true, true},
+                                         Desktop{"Weston", Kind::weston}, Desktop{"Mutter", Kind::mutter}),
                          [](const auto& desktop) { return desktop.param.name; });
 
 TEST_F(DialogWindowTest, WithoutAParentItCoversTheScreen) {
