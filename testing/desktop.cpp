@@ -49,7 +49,7 @@ AppWindow::AppWindow(GdkRectangle frame) {
   gtk_widget_show_all(window_);
 
   const bool shown = runMainLoopUntil([&] {
-    const GdkRectangle drawn = content();
+    const GdkRectangle drawn = contentInWindow();
     if (drawn.width != frame.width || drawn.height != frame.height) return false;
     if (!display.isWayland()) return display.pixel(fromCentre(0, 0)) == kColor;
     const auto found = display.find(kColor);
@@ -76,7 +76,7 @@ void AppWindow::setFrame(GdkRectangle frame) {
   gtk_window_move(window(), frame.x, frame.y);
   gtk_window_resize(window(), frame.width, frame.height);
   const bool done = runMainLoopUntil([&] {
-    const GdkRectangle now = content();
+    const GdkRectangle now = contentInWindow();
     const auto moved = fromCentre(0, 0);
     const bool isPlaced = VirtualDisplay::shared().isWayland() || moved.x != centre.x || moved.y != centre.y;
     return isPlaced && now.width == frame.width && now.height == frame.height;
@@ -86,7 +86,7 @@ void AppWindow::setFrame(GdkRectangle frame) {
 
 GdkRectangle AppWindow::visibleFrame() const {
   // What GTK tells a Wayland compositor is the window: all that it holds, the title bar too.
-  GdkRectangle frame = content();
+  GdkRectangle frame = contentInWindow();
   gtk_container_forall(
       GTK_CONTAINER(window_),
       [](GtkWidget* child, gpointer united) {
@@ -99,7 +99,13 @@ GdkRectangle AppWindow::visibleFrame() const {
   return frame;
 }
 
-GdkRectangle AppWindow::content() const {
+VirtualDisplay::Area AppWindow::content() const {
+  const GdkRectangle area = contentInWindow();
+  const VirtualDisplay::Point start = origin();
+  return {start.x + area.x, start.y + area.y, area.width, area.height};
+}
+
+GdkRectangle AppWindow::contentInWindow() const {
   GdkRectangle area{};
   gtk_widget_get_allocation(content_, &area);
   return area;

@@ -29,13 +29,15 @@ class AppWindow {
   /// The point of the screen that lies so far from the centre of the window that the user sees: without the
   /// shadow that the window may draw around itself, with the title bar that it may draw on itself.
   VirtualDisplay::Point fromCentre(int x, int y) const;
+  /// Where its content lies on screen.
+  VirtualDisplay::Area content() const;
   /// Returns once the window has moved, where it can move itself, and has taken the size.
   void setFrame(GdkRectangle frame);
 
  private:
   /// In the coordinates of the window's surface.
   GdkRectangle visibleFrame() const;
-  GdkRectangle content() const;
+  GdkRectangle contentInWindow() const;
   /// Where the window's surface begins on screen.
   VirtualDisplay::Point origin() const;
 

@@ -272,8 +272,15 @@ TEST_P(DialogTest, AKilledWebProcessIsALoadErrorAndTheNextDialogWorks) {
 
 TEST_P(DialogTest, DismissWhileLoadingOrShowingLeavesNoWindowAndMakesNoCall) {
   config.prewarm = false;
-  // The dialog is modal, so it holds the grab for as long as it exists.
-  const auto isOpen = [] { return gtk_grab_get_current() != nullptr; };
+  const auto isOpen = [&] {
+    GList* const windows = gtk_window_list_toplevels();
+    bool isShown = false;
+    for (const GList* window = windows; window; window = window->next) {
+      isShown = isShown || (window->data != app.window() && gtk_widget_get_mapped(GTK_WIDGET(window->data)));
+    }
+    g_list_free(windows);
+    return isShown;
+  };
 
   for (const bool showing : {false, true}) {
     verify();

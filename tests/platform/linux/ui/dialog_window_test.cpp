@@ -47,22 +47,24 @@ TEST_P(OnEveryDesktop, ARoundedCardLiesOnTheDimmedAppFollowsItAndTakesTheKeyboar
   AppWindow app;
   showRedCard(app.window());
 
-  const auto expectCardOnApp = [&](int halfWidth, int halfHeight) {
+  const auto expectCardOnApp = [&] {
+    const auto [x, y, width, height] = app.content();
     ASSERT_TRUE(waitForPixel(app.fromCentre(-150, 0), kRed));
     ASSERT_TRUE(waitForPixel(app.fromCentre(149, 0), kRed));
     ASSERT_TRUE(waitForPixel(app.fromCentre(-148, -98), AppWindow::kDimmedColor));
-    ASSERT_TRUE(waitForPixel(app.fromCentre(-halfWidth, -halfHeight), AppWindow::kDimmedColor));
-    ASSERT_TRUE(waitForPixel(app.fromCentre(halfWidth - 1, halfHeight - 1), AppWindow::kDimmedColor));
+    ASSERT_TRUE(waitForPixel({x, y}, AppWindow::kDimmedColor));
+    ASSERT_TRUE(waitForPixel({x + width - 1, y + height - 1}, AppWindow::kDimmedColor));
   };
+  expectCardOnApp();
   keepScreenshot("shown");
-  expectCardOnApp(320, 280);
 
   display.typeKey("a");
   EXPECT_TRUE(hears("main: key a"));
 
-  app.setFrame({200, 20, 800, 700});
+  // Small enough to stay on screen where the compositor keeps the window in its place.
+  app.setFrame({200, 20, 760, 640});
+  expectCardOnApp();
   keepScreenshot("resized");
-  expectCardOnApp(400, 350);
 
   dialog.reset();
   EXPECT_TRUE(waitForPixel(app.fromCentre(0, 0), AppWindow::kColor));
