@@ -52,10 +52,10 @@ class MutterDisplay final : public VirtualDisplay {
  public:
   MutterDisplay() : VirtualDisplay(Kind::mutter), runtime_(makeRuntimeDirectory()) {
     startBus();
-    const Program::Environment environment{{"XDG_RUNTIME_DIR", runtime_.string()},
-                                           {"DBUS_SESSION_BUS_ADDRESS", busAddress_}};
-    const Program media({"pipewire"}, environment);
-    const Program sessionManager({"wireplumber"}, environment);
+    const ChildProgram::Environment environment{{"XDG_RUNTIME_DIR", runtime_.string()},
+                                                {"DBUS_SESSION_BUS_ADDRESS", busAddress_}};
+    const ChildProgram media({"pipewire"}, environment);
+    const ChildProgram sessionManager({"wireplumber"}, environment);
     media.waitUntil("taking connections", [&] { return std::filesystem::exists(runtime_ / "pipewire-0"); });
     startMutter(environment);
     startRemoteDesktop();
@@ -139,8 +139,9 @@ class MutterDisplay final : public VirtualDisplay {
 
     int address[2];
     if (pipe2(address, O_CLOEXEC) != 0) throw std::runtime_error("No pipe for dbus-daemon");
-    const Program bus({"dbus-daemon", "--nofork", "--config-file=" + settings.string(), "--print-address=3"},
-                      {}, address[1], 3);
+    const ChildProgram bus(
+        {"dbus-daemon", "--nofork", "--config-file=" + settings.string(), "--print-address=3"}, {},
+        address[1], 3);
     close(address[1]);
     for (char letter = 0; read(address[0], &letter, 1) == 1 && letter != '\n';) busAddress_ += letter;
     close(address[0]);
@@ -155,16 +156,16 @@ class MutterDisplay final : public VirtualDisplay {
     if (!bus_) throw std::runtime_error("The bus refused the connection: " + takeMessage(error));
   }
 
-  void startMutter(Program::Environment environment) {
+  void startMutter(ChildProgram::Environment environment) {
     const auto configuration = runtime_ / "config";
     std::filesystem::create_directories(configuration / "glib-2.0" / "settings");
     std::ofstream(configuration / "glib-2.0" / "settings" / "keyfile") << kMutterSettings;
     environment.insert(environment.end(),
                        {{"GSETTINGS_BACKEND", "keyfile"}, {"XDG_CONFIG_HOME", configuration.string()}});
     const std::string monitor = std::to_string(kWidth) + "x" + std::to_string(kHeight);
-    const Program mutter({"mutter", "--headless", "--wayland", "--no-x11", "--wayland-display", kSocket,
-                          "--virtual-monitor", monitor},
-                         environment);
+    const ChildProgram mutter({"mutter", "--headless", "--wayland", "--no-x11", "--wayland-display", kSocket,
+                               "--virtual-monitor", monitor},
+                              environment);
     mutter.waitUntil("offering its remote desktop", [&] {
       return std::filesystem::exists(runtime_ / kSocket) && hasOwner("org.gnome.Mutter.ScreenCast") &&
              hasOwner("org.gnome.Mutter.RemoteDesktop");
@@ -220,12 +221,12 @@ class MutterDisplay final : public VirtualDisplay {
   }
 
   /// Every frame of the stream comes through a pipe; the last one is the screen.
-  void startPictures(const Program::Environment& environment) {
+  void startPictures(const ChildProgram::Environment& environment) {
     int frames[2];
     if (pipe2(frames, O_CLOEXEC) != 0) throw std::runtime_error("No pipe for the screen cast");
     const std::string caps =
         "video/x-raw,format=BGRx,width=" + std::to_string(kWidth) + ",height=" + std::to_string(kHeight);
-    const Program reader(
+    const ChildProgram reader(
         {"gst-launch-1.0", "-q", "pipewiresrc", "path=" + std::to_string(node_), "always-copy=true", "!",
          "videoconvert", "!", caps, "!", "fdsink", "fd=3", "sync=false"},
         environment, frames[1], 3);

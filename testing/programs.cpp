@@ -22,7 +22,7 @@ namespace {
 
 /// Made before the fork: between fork and exec, a child of a process with threads may only make calls that
 /// take no lock.
-std::vector<std::string> environmentWith(const Program::Environment& changes) {
+std::vector<std::string> environmentWith(const ChildProgram::Environment& changes) {
   std::map<std::string, std::string, std::less<>> all;
   for (char** entry = environ; *entry; ++entry) {
     const std::string_view text(*entry);
@@ -78,7 +78,8 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
 
 }  // namespace
 
-Program::Program(std::vector<std::string> command, const Environment& environment, int output, int into)
+ChildProgram::ChildProgram(std::vector<std::string> command, const Environment& environment, int output,
+                           int into)
     : name_(command.at(0)) {
   auto entries = environmentWith(environment);
   const auto arguments = pointersTo(command);
@@ -103,13 +104,13 @@ Program::Program(std::vector<std::string> command, const Environment& environmen
   _exit(EXIT_FAILURE);
 }
 
-bool Program::hasEnded() const {
+bool ChildProgram::hasEnded() const {
   if (!ended_) ended_ = waitpid(id_, nullptr, WNOHANG) == id_;
   return ended_;
 }
 
-void Program::waitUntil(const std::string& what, const std::function<bool()>& isAtWork,
-                        std::chrono::seconds limit) const {
+void ChildProgram::waitUntil(const std::string& what, const std::function<bool()>& isAtWork,
+                             std::chrono::seconds limit) const {
   using namespace std::chrono_literals;
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!isAtWork()) {

@@ -14,14 +14,14 @@
 namespace quorrin {
 
 /// A program that ends when this process does, and with it whatever it started: by SIGTERM, then SIGKILL.
-class Program {
+class ChildProgram {
  public:
   using Environment = std::vector<std::pair<std::string, std::string>>;
 
   /// `environment` adds to this process's variables or replaces them. What the program writes to the
   /// descriptor `into` goes to `output`; everything else it prints goes nowhere.
-  explicit Program(std::vector<std::string> command, const Environment& environment = {}, int output = -1,
-                   int into = 1);
+  explicit ChildProgram(std::vector<std::string> command, const Environment& environment = {},
+                        int output = -1, int into = 1);
 
   const std::string& name() const { return name_; }
   pid_t id() const { return id_; }

@@ -32,8 +32,8 @@ std::string startServer() {
   if (pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("No pipe for Xvfb");
   const auto screen =
       std::to_string(VirtualDisplay::kWidth) + "x" + std::to_string(VirtualDisplay::kHeight) + "x24";
-  const Program server({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"}, {}, ready[1],
-                       3);
+  const ChildProgram server({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"}, {},
+                            ready[1], 3);
 
   close(ready[1]);
   std::string name = ":";
@@ -63,7 +63,7 @@ class XServerDisplay final : public VirtualDisplay {
     if (isWayland()) VirtualDisplay::startWindowManager();
     // It owns its selection well before it manages anything, so only a window that it maps can tell.
     const Window probe = XCreateSimpleWindow(connection_, root(), 0, 0, 1, 1, 0, 0, 0);
-    const Program manager({"openbox", "--sm-disable"});
+    const ChildProgram manager({"openbox", "--sm-disable"});
     manager.waitUntil("managing windows", [&] {
       XMapWindow(connection_, probe);
       int count = 0;
@@ -77,7 +77,7 @@ class XServerDisplay final : public VirtualDisplay {
   void startCompositor() override {
     if (isWayland()) VirtualDisplay::startCompositor();
     const Atom selection = XInternAtom(connection_, "_NET_WM_CM_S0", False);
-    const Program compositor({"xcompmgr"});
+    const ChildProgram compositor({"xcompmgr"});
     compositor.waitUntil("compositing", [&] { return XGetSelectionOwner(connection_, selection) != None; });
   }
 
@@ -126,10 +126,10 @@ class XServerDisplay final : public VirtualDisplay {
     const auto runtime = makeRuntimeDirectory();
     std::ofstream(runtime / "weston.ini") << kWestonSettings;
     const std::string socket = "wayland-quorrin";
-    const Program weston({"weston", "--backend=x11-backend.so", "--use-pixman", "--idle-time=0",
-                          "--config=" + (runtime / "weston.ini").string(), "--socket=" + socket,
-                          "--width=" + std::to_string(kWidth), "--height=" + std::to_string(kHeight)},
-                         {{"DISPLAY", xDisplay}, {"XDG_RUNTIME_DIR", runtime.string()}});
+    const ChildProgram weston({"weston", "--backend=x11-backend.so", "--use-pixman", "--idle-time=0",
+                               "--config=" + (runtime / "weston.ini").string(), "--socket=" + socket,
+                               "--width=" + std::to_string(kWidth), "--height=" + std::to_string(kHeight)},
+                              {{"DISPLAY", xDisplay}, {"XDG_RUNTIME_DIR", runtime.string()}});
     weston.waitUntil("showing its output", [&] {
       Window parent = 0, *children = nullptr;
       unsigned count = 0;
