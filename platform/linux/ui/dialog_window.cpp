@@ -1,10 +1,13 @@
 #include "platform/linux/ui/dialog_window.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <utility>
 
 #include "platform/linux/ui/card_shape.h"
 #include "platform/linux/ui/touches.h"
+#include "platform/linux/ui/window_stacking.h"
 
 namespace quorrin {
 namespace {
@@ -13,6 +16,27 @@ double easeInOut(double progress) { return progress * progress * (3 - 2 * progre
 
 Size sizeOf(const GdkRectangle& frame) {
   return {static_cast<double>(frame.width), static_cast<double>(frame.height)};
+}
+
+/// Tells a window that it has the keyboard, or has lost it, as the compositor would tell a window of its own.
+void sendFocusChange(GtkWidget* window, bool in) {
+  const Owned<GdkEvent, gdk_event_free> change(gdk_event_new(GDK_FOCUS_CHANGE));
+  change->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+  change->focus_change.send_event = TRUE;
+  change->focus_change.in = in ? TRUE : FALSE;
+  gtk_widget_send_focus_change(window, change.get());
+}
+
+/// Adds `frame` to the path, with its top corners rounded.
+void traceRoundedTop(cairo_t* cairo, const GdkRectangle& frame, double radius) {
+  constexpr double kQuarter = std::numbers::pi / 2;
+  radius = std::clamp(radius, 0.0, std::min(frame.width, frame.height) / 2.0);
+  cairo_new_sub_path(cairo);
+  cairo_move_to(cairo, frame.x, frame.y + frame.height);
+  cairo_arc(cairo, frame.x + radius, frame.y + radius, radius, 2 * kQuarter, 3 * kQuarter);
+  cairo_arc(cairo, frame.x + frame.width - radius, frame.y + radius, radius, 3 * kQuarter, 4 * kQuarter);
+  cairo_line_to(cairo, frame.x + frame.width, frame.y + frame.height);
+  cairo_close_path(cairo);
 }
 
 bool isWithin(const GdkRectangle& frame, const GdkEvent* event) {
@@ -28,6 +52,9 @@ LinuxDialogWindow::LinuxDialogWindow(GtkWindow* parent, DialogLayout layout, con
     : layout_(std::move(layout)),
       events_(events),
       parent_(parent),
+      mount_(mountOver(parent)),
+      // A window that is not a toplevel, made transient for a mapped one, becomes part of its surface.
+      window_(ownWidget(gtk_window_new(mount_ == Mount::attached ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL))),
       webView_(warm, layout_.messageHandlerName, events) {
   setUpWindow();
   setUpLayers();
@@ -37,11 +64,25 @@ LinuxDialogWindow::LinuxDialogWindow(GtkWindow* parent, DialogLayout layout, con
   gtk_window_present(window());
 }
 
+LinuxDialogWindow::Mount LinuxDialogWindow::mountOver(GtkWindow* parent) {
+  switch (windowStacking()) {
+    case WindowStacking::placed: return Mount::placed;
+    case WindowStacking::attached: return parent ? Mount::attached : Mount::maximized;
+    case WindowStacking::unplaceable: return Mount::maximized;
+  }
+  return Mount::maximized;
+}
+
 void LinuxDialogWindow::setUpWindow() {
   gtk_window_set_decorated(window(), FALSE);
   gtk_window_set_type_hint(window(), GDK_WINDOW_TYPE_HINT_DIALOG);
   gtk_window_set_modal(window(), TRUE);
   gtk_window_set_transient_for(window(), parent_);
+  if (mount_ == Mount::attached) {
+    // GTK ignores a request to close a window while another in its group holds a grab, as a modal one does.
+    const OwnedObject<GtkWindowGroup> apart(gtk_window_group_new());
+    gtk_window_group_add_window(apart.get(), window());
+  }
   gtk_window_set_skip_taskbar_hint(window(), parent_ != nullptr);
   gtk_window_set_keep_above(window(), parent_ == nullptr);
   gtk_widget_set_app_paintable(window_.get(), TRUE);
@@ -54,10 +95,27 @@ void LinuxDialogWindow::setUpWindow() {
     backdrop_.emplace(parent_, mask_.get());
   }
 
+  if (mount_ == Mount::maximized) {
+    // The size that it keeps where the compositor does not maximise it.
+    const GdkRectangle workArea = workAreaAround(nullptr);
+    maximizedFrame_ = {0, 0, std::max(workArea.width, 1), std::max(workArea.height, 1)};
+    gtk_window_set_default_size(window(), maximizedFrame_.width, maximizedFrame_.height);
+    gtk_window_maximize(window());
+    connections_.add(window(), "configure-event", [this](GdkEventConfigure* configure) {
+      maximizedFrame_ = {0, 0, configure->width, configure->height};
+      layOut();
+      return false;
+    });
+  }
+
   connections_.add(window(), "map-event", [this, appeared = false]() mutable {
     if (std::exchange(appeared, true)) return false;
-    // Without a window manager, nobody else gives the window the keyboard.
-    gtk_window_present(window());
+    if (mount_ == Mount::attached) {
+      shareParentsKeyboard();
+    } else {
+      // Without a window manager, nobody else gives the window the keyboard.
+      gtk_window_present(window());
+    }
     events_.send(&DialogEvents::didAppear);
     return false;
   });
@@ -119,15 +177,43 @@ void LinuxDialogWindow::watchInput() {
 }
 
 void LinuxDialogWindow::followParent() {
-  connections_.add(parent_, "configure-event", [this] {
-    layOut();
-    return false;
-  });
   // A window that is destroyed is hidden first.
   connections_.add(parent_, "hide", [this] {
     parent_ = nullptr;
     events_.send(&DialogEvents::didRequestClose);
   });
+  if (mount_ != Mount::attached) {
+    connections_.add(parent_, "configure-event", [this] {
+      layOut();
+      return false;
+    });
+    return;
+  }
+
+  // The compositor moves the window with the app's, but a new size is known only once the app's children
+  // have been given theirs.
+  connections_.add(
+      parent_, "size-allocate", [this] { layOut(); }, G_CONNECT_AFTER);
+  connections_.add(parent_, "notify::is-active", [this] { shareParentsKeyboard(); });
+  // Before any handler of the app's own, and before its shortcuts.
+  connections_.add(parent_, "event", [this](GdkEvent* event) {
+    if (event->type != GDK_KEY_PRESS && event->type != GDK_KEY_RELEASE) return false;
+    gtk_widget_event(window_.get(), event);
+    return true;
+  });
+  // The compositor can ask only the app's window to close, as the dialog has no window of its own there.
+  connections_.add(parent_, "delete-event", [this] {
+    events_.send(&DialogEvents::didRequestClose);
+    return true;
+  });
+}
+
+/// Part of the app's surface, the window gets the keys that the compositor sends to the app's window, and
+/// has the keyboard whenever that has.
+void LinuxDialogWindow::shareParentsKeyboard() {
+  if (gtk_widget_get_realized(window_.get())) {
+    sendFocusChange(window_.get(), parent_ && gtk_window_is_active(parent_));
+  }
 }
 
 void LinuxDialogWindow::revealCard() {
@@ -139,7 +225,7 @@ void LinuxDialogWindow::revealCard() {
 
 void LinuxDialogWindow::resizeCard(Size size, Duration animation) {
   const Size from = sizeOf(placement_.card);
-  const Size to = sizeOf(place(size, placement_.mask, workAreaAround(parent_)).card);
+  const Size to = sizeOf(place(size, placement_.mask, surroundings().workArea).card);
   resizing_.start([=, this](Duration elapsed) {
     const double along = easeInOut(progress(elapsed, animation));
     const Size between{std::lerp(from.width, to.width, along), std::lerp(from.height, to.height, along)};
@@ -161,13 +247,34 @@ void LinuxDialogWindow::hideIndicator() {
   if (indicator_) indicator_->hide();
 }
 
-void LinuxDialogWindow::layOut() {
-  const GdkRectangle workArea = workAreaAround(parent_);
-  placement_ = place(layout_.cardSize, parent_ ? visibleFrameOf(parent_) : workArea, workArea);
+LinuxDialogWindow::Surroundings LinuxDialogWindow::surroundings() const {
+  switch (mount_) {
+    case Mount::placed: {
+      const GdkRectangle workArea = workAreaAround(parent_);
+      return {parent_ ? visibleFrameOf(parent_) : workArea, workArea};
+    }
+    case Mount::attached: {
+      // Nobody tells where the app's window is on its monitor.
+      if (!parent_) return {placement_.mask, placement_.window};
+      const GdkRectangle frame = visibleFrameOnSurface(parent_);
+      return {frame, centredOn(frame, workAreaAround(parent_))};
+    }
+    case Mount::maximized: return {maximizedFrame_, maximizedFrame_};
+  }
+  return {};
+}
 
-  const auto& [x, y, width, height] = placement_.window;
-  gtk_window_move(window(), x, y);
-  gtk_window_resize(window(), std::max(width, 1), std::max(height, 1));
+void LinuxDialogWindow::layOut() {
+  const auto [mask, workArea] = surroundings();
+  placement_ = place(layout_.cardSize, mask, workArea);
+  maskCornerRadius_ = parent_ && mount_ != Mount::maximized ? titleBarCornerRadius(parent_) : 0;
+
+  // A maximised window's size is the compositor's, and its place too.
+  if (mount_ != Mount::maximized) {
+    const auto& [x, y, width, height] = placement_.window;
+    gtk_window_move(window(), x, y);
+    gtk_window_resize(window(), std::max(width, 1), std::max(height, 1));
+  }
   gtk_widget_queue_resize(overlay_.get());
 }
 
@@ -186,7 +293,7 @@ void LinuxDialogWindow::drawMask(cairo_t* cairo) const {
   cairo_translate(cairo, -placement_.window.x, -placement_.window.y);
   if (backdrop_) backdrop_->draw(cairo);
   setColor(cairo, layout_.maskColor);
-  gdk_cairo_rectangle(cairo, &placement_.mask);
+  traceRoundedTop(cairo, placement_.mask, maskCornerRadius_);
   cairo_fill(cairo);
   if (revealed_) drawCard(cairo, placement_.card, layout_);
 }

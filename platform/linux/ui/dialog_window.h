@@ -19,7 +19,8 @@ namespace quorrin {
 /// draws the empty card; the card, which clips the web view; the indicator.
 class LinuxDialogWindow final : public DialogWindow {
  public:
-  /// Covers `parent`, a mapped window, or the screen when that is null.
+  /// Covers `parent`, a mapped window, or the screen's work area when that is null or when the display can
+  /// put nothing over it.
   LinuxDialogWindow(GtkWindow* parent, DialogLayout layout, const LinuxWebView* warm,
                     const std::weak_ptr<DialogEvents>& events);
 
@@ -31,13 +32,33 @@ class LinuxDialogWindow final : public DialogWindow {
   void hideIndicator() override;
 
  private:
+  /// How the window comes to lie over the app's.
+  enum class Mount {
+    /// A window of its own, moved to where the app's window is on the screen, or to the work area.
+    placed,
+    /// Part of the app window's surface, moved relative to it: it moves, hides and stacks with that.
+    attached,
+    /// A window of its own, maximised, which the compositor puts over its work area.
+    maximized,
+  };
+
+  /// In the coordinates that the window is moved in.
+  struct Surroundings {
+    GdkRectangle mask;
+    GdkRectangle workArea;
+  };
+
+  static Mount mountOver(GtkWindow* parent);
+
   GtkWindow* window() const { return GTK_WINDOW(window_.get()); }
 
   void setUpWindow();
   void setUpLayers();
   void watchInput();
   void followParent();
+  void shareParentsKeyboard();
 
+  Surroundings surroundings() const;
   void layOut();
   GdkRectangle inWindow(GdkRectangle onScreen) const;
   GdkRectangle frameOfLayer(GtkWidget* layer) const;
@@ -51,11 +72,16 @@ class LinuxDialogWindow final : public DialogWindow {
   EventSender events_;
   /// Null from when it is hidden.
   GtkWindow* parent_;
+  Mount mount_;
   Placement placement_;
+  /// Of the mask's top corners, which match those of the app window's title bar.
+  double maskCornerRadius_ = 0;
+  /// What the compositor gave a maximised window.
+  GdkRectangle maximizedFrame_{};
   bool revealed_ = false;
   bool pressedOnMask_ = false;
 
-  OwnedWidget window_ = ownWidget(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  OwnedWidget window_;
   OwnedWidget overlay_ = ownWidget(gtk_overlay_new());
   OwnedWidget mask_ = ownWidget(gtk_drawing_area_new());
   OwnedWidget card_ = ownWidget(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));

@@ -63,6 +63,21 @@ GdkMonitor* monitorUnderPointer(GdkDisplay* display) {
   return gdk_display_get_monitor_at_point(display, pointer.x, pointer.y);
 }
 
+/// The title bar that a window draws itself. An undecorated window keeps it, but leaves it out.
+GtkWidget* shownTitleBar(GtkWindow* window) {
+  GtkWidget* found = nullptr;
+  gtk_container_forall(
+      GTK_CONTAINER(window),
+      [](GtkWidget* child, gpointer titleBar) {
+        if (gtk_style_context_has_class(gtk_widget_get_style_context(child), "titlebar") &&
+            gtk_widget_get_visible(child) && gtk_widget_get_child_visible(child)) {
+          *static_cast<GtkWidget**>(titleBar) = child;
+        }
+      },
+      &found);
+  return found;
+}
+
 }  // namespace
 
 Placement place(Size card, const GdkRectangle& mask, const GdkRectangle& workArea) {
@@ -78,6 +93,33 @@ GdkRectangle visibleFrameOf(GtkWindow* window) {
                      .height = gdk_window_get_height(surface) - shadow.top - shadow.bottom};
   gdk_window_get_root_coords(surface, shadow.left, shadow.top, &frame.x, &frame.y);
   return frame;
+}
+
+GdkRectangle visibleFrameOnSurface(GtkWindow* window) {
+  // The window's size leaves out its title bar and the shadow around it, whether it has content or not.
+  int width = 0, height = 0;
+  gtk_window_get_size(window, &width, &height);
+  GtkWidget* const titleBar = shownTitleBar(window);
+  GtkWidget* const content = gtk_bin_get_child(GTK_BIN(window));
+  GtkWidget* const top = titleBar ? titleBar : content && gtk_widget_get_visible(content) ? content : nullptr;
+  // What the window gave it, before its margins and alignment took their share.
+  GdkRectangle topmost{};
+  if (top) gtk_widget_get_allocated_size(top, &topmost, nullptr);
+  return {topmost.x, topmost.y, width, height + (titleBar ? topmost.height : 0)};
+}
+
+int titleBarCornerRadius(GtkWindow* window) {
+  GtkWidget* const titleBar = shownTitleBar(window);
+  if (!titleBar) return 0;
+  GtkStyleContext* const style = gtk_widget_get_style_context(titleBar);
+  int radius = 0;
+  gtk_style_context_get(style, gtk_style_context_get_state(style), "border-radius", &radius, nullptr);
+  return std::max(radius, 0);
+}
+
+GdkRectangle centredOn(const GdkRectangle& frame, const GdkRectangle& area) {
+  return {frame.x + (frame.width - area.width) / 2, frame.y + (frame.height - area.height) / 2, area.width,
+          area.height};
 }
 
 GdkRectangle workAreaAround(GtkWindow* window) {

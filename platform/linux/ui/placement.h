@@ -21,6 +21,17 @@ Placement place(Size card, const GdkRectangle& mask, const GdkRectangle& workAre
 /// What the user sees of a mapped window: it leaves out the shadow that a window may draw around itself.
 GdkRectangle visibleFrameOf(GtkWindow* window);
 
+/// The same, in the coordinates of the window's own surface, where it begins at the title bar that the window
+/// draws itself, if any.
+GdkRectangle visibleFrameOnSurface(GtkWindow* window);
+
+/// The radius of the top corners that a window rounds with its title bar, or 0 without one. GTK 3 tells only
+/// the top left one's, and its themes round both alike.
+int titleBarCornerRadius(GtkWindow* window);
+
+/// A rectangle of `area`'s size with the same centre as `frame`.
+GdkRectangle centredOn(const GdkRectangle& frame, const GdkRectangle& area);
+
 /// The free part of the monitor that shows `window` or, when that is null, the pointer.
 GdkRectangle workAreaAround(GtkWindow* window);
 

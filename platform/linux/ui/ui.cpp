@@ -2,10 +2,10 @@
 
 #include <gtk/gtk.h>
 
-#include <string_view>
 #include <utility>
 
 #include "platform/linux/glib_owned.h"
+#include "platform/linux/ui/color_scheme.h"
 #include "platform/linux/ui/deferred_views.h"
 #include "platform/linux/ui/display.h"
 #include "platform/linux/ui/external_url.h"
@@ -15,23 +15,18 @@
 namespace quorrin {
 namespace {
 
-/// However a window came to be dark (its theme, a variant, the app's own style), its text is light.
+/// However a window came to be dark (its theme, a variant, the app's own style), its text is light. The text
+/// of a window that has lost the keyboard, or that the app has made insensitive, is grey whatever its theme.
 bool looksDark(GtkWidget* window) {
+  constexpr auto kPassing = GTK_STATE_FLAG_BACKDROP | GTK_STATE_FLAG_INSENSITIVE;
   GtkStyleContext* const style = gtk_widget_get_style_context(window);
+  const auto state = static_cast<GtkStateFlags>(gtk_style_context_get_state(style) & ~kPassing);
   GdkRGBA text{};
-  gtk_style_context_get_color(style, gtk_style_context_get_state(style), &text);
+  gtk_style_context_save(style);
+  gtk_style_context_set_state(style, state);
+  gtk_style_context_get_color(style, state, &text);
+  gtk_style_context_restore(style);
   return 0.299 * text.red + 0.587 * text.green + 0.114 * text.blue > 0.5;
-}
-
-/// The desktop's dark style, which leaves the GTK 3 theme as it is.
-bool desktopPrefersDark() {
-  GSettingsSchemaSource* const schemas = g_settings_schema_source_get_default();
-  const Owned<GSettingsSchema, g_settings_schema_unref> schema(
-      schemas ? g_settings_schema_source_lookup(schemas, "org.gnome.desktop.interface", TRUE) : nullptr);
-  if (!schema || !g_settings_schema_has_key(schema.get(), "color-scheme")) return false;
-  const OwnedObject<GSettings> settings(g_settings_new_full(schema.get(), nullptr, nullptr));
-  const OwnedText scheme(g_settings_get_string(settings.get(), "color-scheme"));
-  return std::string_view(scheme.get()) == "prefer-dark";
 }
 
 class LinuxUi final : public Ui {

@@ -41,6 +41,9 @@ struct EventLog : DialogEvents {
 /// A white card of 300 by 200 on a real display.
 class DialogFixture : public testing::Test {
  protected:
+  explicit DialogFixture(VirtualDisplay::Kind kind = VirtualDisplay::Kind::x11)
+      : display(VirtualDisplay::start(kind)) {}
+
   void open(GtkWindow* parent, WebView* warm = nullptr) {
     log = std::make_shared<EventLog>();
     dialog = systemUi().openDialog(presenterFor(parent).window(), layout, warm, log);
@@ -53,6 +56,18 @@ class DialogFixture : public testing::Test {
         "https://page.test");
   }
 
+  /// Under the test's name, with what it shows.
+  static void keepScreenshot(const std::string& moment) {
+    const auto* const test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(test->test_suite_name()) + "." + test->name() + "-" + moment;
+    std::ranges::replace(name, '/', '-');
+    quorrin::keepScreenshot(name);
+  }
+
+  void TearDown() override {
+    if (HasFailure()) keepScreenshot("failed");
+  }
+
   testing::AssertionResult hears(const std::string& line) {
     if (runMainLoopUntil([&] { return std::ranges::count(log->lines, line) > 0; })) {
       return testing::AssertionSuccess();
@@ -60,7 +75,7 @@ class DialogFixture : public testing::Test {
     return testing::AssertionFailure() << "only " << testing::PrintToString(log->lines);
   }
 
-  VirtualDisplay& display = VirtualDisplay::shared();
+  VirtualDisplay& display;
   DialogLayout layout{.maskColor = {0, 0, 0, 0.5},
                       .cardColor = {1, 1, 1},
                       .cardSize = {300, 200},

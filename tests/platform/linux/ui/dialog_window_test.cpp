@@ -18,6 +18,8 @@ constexpr const char* kRedPage = R"(<body style="background: red"><script>
 
 class DialogWindowTest : public DialogFixture {
  protected:
+  using DialogFixture::DialogFixture;
+
   void showRedCard(GtkWindow* parent) {
     open(parent);
     load(kRedPage);
@@ -28,46 +30,51 @@ class DialogWindowTest : public DialogFixture {
 
 struct Desktop {
   const char* name;
-  bool windowManager;
-  bool compositor;
+  VirtualDisplay::Kind kind;
+  bool windowManager = false;
+  bool compositor = false;
 };
 
 class OnEveryDesktop : public DialogWindowTest, public testing::WithParamInterface<Desktop> {
  protected:
-  OnEveryDesktop() {
+  OnEveryDesktop() : DialogWindowTest(GetParam().kind) {
     if (GetParam().windowManager) display.startWindowManager();
     if (GetParam().compositor) display.startCompositor();
   }
 };
 
 TEST_P(OnEveryDesktop, ARoundedCardLiesOnTheDimmedAppFollowsItAndTakesTheKeyboard) {
-  const AppWindow app;
+  AppWindow app;
   showRedCard(app.window());
 
-  const auto expectCardOnApp = [&](int halfWidth, int halfHeight) {
+  const auto expectCardOnApp = [&] {
+    const auto [x, y, width, height] = app.content();
     ASSERT_TRUE(waitForPixel(app.fromCentre(-150, 0), kRed));
     ASSERT_TRUE(waitForPixel(app.fromCentre(149, 0), kRed));
     ASSERT_TRUE(waitForPixel(app.fromCentre(-148, -98), AppWindow::kDimmedColor));
-    ASSERT_TRUE(waitForPixel(app.fromCentre(-halfWidth, -halfHeight), AppWindow::kDimmedColor));
-    ASSERT_TRUE(waitForPixel(app.fromCentre(halfWidth - 1, halfHeight - 1), AppWindow::kDimmedColor));
+    ASSERT_TRUE(waitForPixel({x, y}, AppWindow::kDimmedColor));
+    ASSERT_TRUE(waitForPixel({x + width - 1, y + height - 1}, AppWindow::kDimmedColor));
   };
-  expectCardOnApp(320, 280);
+  expectCardOnApp();
+  keepScreenshot("shown");
 
   display.typeKey("a");
   EXPECT_TRUE(hears("main: key a"));
 
-  gtk_window_move(app.window(), 200, 20);
-  gtk_window_resize(app.window(), 800, 700);
-  ASSERT_TRUE(runMainLoopUntil([&] { return app.fromCentre(0, 0).x >= 600; }));
-  expectCardOnApp(400, 350);
+  // Small enough to stay on screen where the compositor keeps the window in its place.
+  app.setFrame({200, 20, 760, 640});
+  expectCardOnApp();
+  keepScreenshot("resized");
 
   dialog.reset();
   EXPECT_TRUE(waitForPixel(app.fromCentre(0, 0), AppWindow::kColor));
 }
 
+using Kind = VirtualDisplay::Kind;
 INSTANTIATE_TEST_SUITE_P(, OnEveryDesktop,
-                         testing::Values(Desktop{"Bare", false, false}, Desktop{"Managed", true, false},
-                                         Desktop{"Composited", true, true}),
+                         testing::Values(Desktop{"Bare", Kind::x11}, Desktop{"Managed", Kind::x11, true},
+                                         Desktop{"Composited", Kind::x11, true, true},
+                                         Desktop{"Weston", Kind::weston}, Desktop{"Mutter", Kind::mutter}),
                          [](const auto& desktop) { return desktop.param.name; });
 
 TEST_F(DialogWindowTest, WithoutAParentItCoversTheScreen) {
