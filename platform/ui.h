@@ -120,9 +120,10 @@ class Ui {
 
   /// Opens a dialog over the presenter's window, or over the screen when `presenter` is null or gone.
   /// Its web view takes over the running web process of `warm`, a hidden web view that may be null and
-  /// may be destroyed right afterwards. Null when there is no display.
+  /// may be destroyed right afterwards. The window holds `events` for as long as it lives. Null when there
+  /// is no display.
   virtual std::unique_ptr<DialogWindow> openDialog(const Presenter* presenter, const DialogLayout& layout,
-                                                   WebView* warm, std::weak_ptr<DialogEvents> events) = 0;
+                                                   WebView* warm, std::shared_ptr<DialogEvents> events) = 0;
 
   /// Hands a link to the app that handles its scheme. Never opens a local file or runs a program by name.
   virtual void openUrl(const std::string& url) = 0;

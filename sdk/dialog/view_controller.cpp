@@ -5,6 +5,7 @@
 #include "sdk/dialog/layout.h"
 #include "sdk/dialog/loading_indicator.h"
 #include "sdk/dialog/page_scripts.h"
+#include "sdk/dialog/weak_script_message_handler.h"
 #include "sdk/dialog/web_view_prewarm.h"
 #include "sdk/signals/touch_sink.h"
 
@@ -28,7 +29,8 @@ QuorrinViewController::QuorrinViewController(DialogServices services, DialogSetu
 void QuorrinViewController::present(const QuorrinPresenter& presenter) {
   if (isCompleted_) return;
   window_ = services_.ui.openDialog(presenter.window(), initialLayout(setup_, services_.host),
-                                    services_.prewarm.webView(), weak_from_this());
+                                    services_.prewarm.webView(),
+                                    std::make_shared<QuorrinWeakScriptMessageHandler>(weak_from_this()));
   services_.prewarm.release();
   if (!window_) return failLater("webview_load_error", "No display available");
   startLoading();

@@ -27,7 +27,9 @@ class FakeWebView final : public WebView {
 
 class FakeWindow final : public DialogWindow {
  public:
-  explicit FakeWindow(const std::shared_ptr<FakeDialog>& dialog) : dialog_(*dialog), webView_(dialog) {}
+  /// Holds `events` as a real window would, while it lives.
+  FakeWindow(const std::shared_ptr<FakeDialog>& dialog, std::shared_ptr<DialogEvents> events)
+      : dialog_(*dialog), webView_(dialog), events_(std::move(events)) {}
 
   WebView& webView() override { return webView_; }
   void revealCard() override { dialog_.cardRevealed = true; }
@@ -48,6 +50,7 @@ class FakeWindow final : public DialogWindow {
  private:
   FakeDialog& dialog_;
   FakeWebView webView_;
+  std::shared_ptr<DialogEvents> events_;
 };
 
 }  // namespace
@@ -66,15 +69,15 @@ std::unique_ptr<WebView> FakeUi::makeHiddenWebView() {
 }
 
 std::unique_ptr<DialogWindow> FakeUi::openDialog(const Presenter* presenter, const DialogLayout& layout,
-                                                 WebView* warm, std::weak_ptr<DialogEvents> events) {
+                                                 WebView* warm, std::shared_ptr<DialogEvents> events) {
   if (!hasDisplay) return nullptr;
   const auto& opened = dialogs.emplace_back(std::make_shared<FakeDialog>());
   opened->presenter = presenter;
   opened->layout = layout;
   opened->startedWarm = warm != nullptr;
   opened->cardSize = layout.cardSize;
-  opened->events = std::move(events);
-  return std::make_unique<FakeWindow>(opened);
+  opened->events = events;
+  return std::make_unique<FakeWindow>(opened, std::move(events));
 }
 
 }  // namespace quorrin

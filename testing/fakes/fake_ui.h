@@ -88,7 +88,7 @@ class FakeUi final : public Ui {
   bool reducesMotion() override { return motionIsReduced; }
   std::unique_ptr<WebView> makeHiddenWebView() override;
   std::unique_ptr<DialogWindow> openDialog(const Presenter* presenter, const DialogLayout& layout,
-                                           WebView* warm, std::weak_ptr<DialogEvents> events) override;
+                                           WebView* warm, std::shared_ptr<DialogEvents> events) override;
   void openUrl(const std::string& url) override { openedUrls.push_back(url); }
 };
 

@@ -38,7 +38,7 @@ void DeferredWebView::call(Call call) {
 }
 
 DeferredDialogWindow::DeferredDialogWindow(GtkWindow* parent, DialogLayout layout, WebView* warm,
-                                           std::weak_ptr<DialogEvents> events)
+                                           std::shared_ptr<DialogEvents> events)
     : state_(std::make_shared<State>(parent, std::move(layout), warm, std::move(events))) {
   loadWebModule().then([weak = std::weak_ptr(state_)](const WebModuleLoad& load) {
     if (!load.module) {
@@ -54,7 +54,7 @@ DeferredDialogWindow::DeferredDialogWindow(GtkWindow* parent, DialogLayout layou
 }
 
 DeferredDialogWindow::State::State(GtkWindow* over, DialogLayout shape, WebView* warmView,
-                                   std::weak_ptr<DialogEvents> listener)
+                                   std::shared_ptr<DialogEvents> listener)
     : parent(over ? GTK_WINDOW(g_object_ref(over)) : nullptr),
       layout(std::move(shape)),
       warm(warmView),

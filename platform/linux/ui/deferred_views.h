@@ -53,7 +53,7 @@ class DeferredDialogWindow final : public DialogWindow {
   /// `parent` is a mapped window or null. `warm` is the module's hidden view or null, and is taken up only by
   /// a window that opens within this call.
   DeferredDialogWindow(GtkWindow* parent, DialogLayout layout, WebView* warm,
-                       std::weak_ptr<DialogEvents> events);
+                       std::shared_ptr<DialogEvents> events);
 
   WebView& webView() override { return page_; }
   void revealCard() override;
@@ -79,12 +79,12 @@ class DeferredDialogWindow final : public DialogWindow {
   };
 
   struct State {
-    State(GtkWindow* over, DialogLayout shape, WebView* warmView, std::weak_ptr<DialogEvents> listener);
+    State(GtkWindow* over, DialogLayout shape, WebView* warmView, std::shared_ptr<DialogEvents> listener);
 
     OwnedObject<GtkWindow> parent;
     DialogLayout layout;
     WebView* warm;
-    std::weak_ptr<DialogEvents> events;
+    std::shared_ptr<DialogEvents> events;
     EventSender sender;
 
     std::unique_ptr<DialogWindow> window;

@@ -48,7 +48,7 @@ bool isWithin(const GdkRectangle& frame, const GdkEvent* event) {
 }  // namespace
 
 LinuxDialogWindow::LinuxDialogWindow(GtkWindow* parent, DialogLayout layout, const LinuxWebView* warm,
-                                     const std::weak_ptr<DialogEvents>& events)
+                                     const std::shared_ptr<DialogEvents>& events)
     : layout_(std::move(layout)),
       events_(events),
       parent_(parent),

@@ -22,7 +22,7 @@ class LinuxDialogWindow final : public DialogWindow {
   /// Covers `parent`, a mapped window, or the screen's work area when that is null or when the display can
   /// put nothing over it.
   LinuxDialogWindow(GtkWindow* parent, DialogLayout layout, const LinuxWebView* warm,
-                    const std::weak_ptr<DialogEvents>& events);
+                    const std::shared_ptr<DialogEvents>& events);
 
   WebView& webView() override { return webView_; }
   void revealCard() override;

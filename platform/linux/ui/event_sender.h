@@ -12,18 +12,18 @@ namespace quorrin {
 /// never runs beneath GTK or WebKit. What is still on its way when the sender goes is dropped.
 class EventSender {
  public:
-  explicit EventSender(std::weak_ptr<DialogEvents> listener)
-      : listener_(std::make_shared<std::weak_ptr<DialogEvents>>(std::move(listener))) {}
+  /// Holds `listener` for as long as the sender lives.
+  explicit EventSender(std::shared_ptr<DialogEvents> listener)
+      : listener_(std::make_shared<std::shared_ptr<DialogEvents>>(std::move(listener))) {}
 
   void send(auto event, auto... arguments) const {
     systemRuntime().main().post([sender = std::weak_ptr(listener_), event, arguments...] {
-      const auto listener = sender.expired() ? nullptr : sender.lock()->lock();
-      if (listener) (*listener.*event)(arguments...);
+      if (const auto listener = sender.lock(); listener && *listener) ((**listener).*event)(arguments...);
     });
   }
 
  private:
-  std::shared_ptr<std::weak_ptr<DialogEvents>> listener_;
+  std::shared_ptr<std::shared_ptr<DialogEvents>> listener_;
 };
 
 }  // namespace quorrin

@@ -49,7 +49,7 @@ class LinuxUi final : public Ui {
   }
 
   std::unique_ptr<DialogWindow> openDialog(const Presenter* presenter, const DialogLayout& layout,
-                                           WebView* warm, std::weak_ptr<DialogEvents> events) override {
+                                           WebView* warm, std::shared_ptr<DialogEvents> events) override {
     if (!hasDisplay()) return nullptr;
     GtkWindow* const window = windowOf(presenter);
     GtkWindow* const parent = window && gtk_widget_get_mapped(GTK_WIDGET(window)) ? window : nullptr;

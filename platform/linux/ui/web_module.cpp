@@ -21,7 +21,7 @@ class LinuxWebModule final : public WebModule {
   std::unique_ptr<WebView> makeHiddenWebView() override { return std::make_unique<HiddenWebView>(); }
 
   std::unique_ptr<DialogWindow> openDialog(GtkWindow* parent, const DialogLayout& layout, WebView* warm,
-                                           std::weak_ptr<DialogEvents> events) override {
+                                           std::shared_ptr<DialogEvents> events) override {
     const LinuxWebView* const related = warm ? static_cast<HiddenWebView*>(warm)->started() : nullptr;
     return std::make_unique<LinuxDialogWindow>(parent, layout, related, events);
   }

@@ -41,7 +41,7 @@ class WebModule {
   virtual std::unique_ptr<WebView> makeHiddenWebView() = 0;
   /// `parent` is a mapped window or null; `warm` is null or a view that this module made.
   virtual std::unique_ptr<DialogWindow> openDialog(GtkWindow* parent, const DialogLayout& layout,
-                                                   WebView* warm, std::weak_ptr<DialogEvents> events) = 0;
+                                                   WebView* warm, std::shared_ptr<DialogEvents> events) = 0;
 
  protected:
   ~WebModule() = default;

@@ -24,14 +24,14 @@ bool isProxysRefusal(WebKitWebView* view) {
 LinuxWebView::LinuxWebView() : LinuxWebView(nullptr, {}) {}
 
 LinuxWebView::LinuxWebView(const LinuxWebView* warm, const std::string& messageHandlerName,
-                           std::weak_ptr<DialogEvents> events)
+                           std::shared_ptr<DialogEvents> events)
     : LinuxWebView(warm ? warm->view() : nullptr, std::move(events)) {
   messages_.emplace(view(), messageHandlerName, [this](const std::string& body, bool fromMainFrame) {
     events_.send(&DialogEvents::didReceiveMessage, body, fromMainFrame);
   });
 }
 
-LinuxWebView::LinuxWebView(WebKitWebView* related, std::weak_ptr<DialogEvents> events)
+LinuxWebView::LinuxWebView(WebKitWebView* related, std::shared_ptr<DialogEvents> events)
     : widget_(WebEngine::shared().makeView(related)), events_(std::move(events)) {
   connections_.add(view(), "load-changed", [this](WebKitLoadEvent event) { loadChanged(event); });
   // These two say that they have dealt with the failure, or WebKit would load an error page.

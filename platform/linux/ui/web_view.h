@@ -19,7 +19,7 @@ class LinuxWebView final : public WebView {
   LinuxWebView();
   /// A dialog's view. It joins the web process of `warm`, which may be null.
   LinuxWebView(const LinuxWebView* warm, const std::string& messageHandlerName,
-               std::weak_ptr<DialogEvents> events);
+               std::shared_ptr<DialogEvents> events);
   ~LinuxWebView() override;
 
   GtkWidget* widget() const { return widget_.get(); }
@@ -29,7 +29,7 @@ class LinuxWebView final : public WebView {
   void evaluate(const std::string& script) override;
 
  private:
-  LinuxWebView(WebKitWebView* related, std::weak_ptr<DialogEvents> events);
+  LinuxWebView(WebKitWebView* related, std::shared_ptr<DialogEvents> events);
 
   WebKitWebView* view() const { return WEBKIT_WEB_VIEW(widget_.get()); }
 
