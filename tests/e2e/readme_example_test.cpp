@@ -125,6 +125,13 @@ TEST_F(InstalledTreeTest, ADialogWhoseWebModuleIsMissingOrBrokenFailsAsAPageThat
   }
 }
 
+TEST_F(InstalledTreeTest, AnAppWhoseHttpsModuleIsMissingFailsAsWithoutANetwork) {
+  buildExample();
+  // Once: the app tries the service's hosts again and again before it gives up.
+  fs::remove(httpsModuleOf("Quorrin"));
+  EXPECT_EQ(run(work + "/with-Quorrin", ""), "Network unavailable\n");
+}
+
 TEST_F(InstalledTreeTest, ACProgramBuildsWithWhatPkgConfigSays) {
   outputOf(
       fmt::format("cc -std=c99 -Wall -Wpedantic -Werror '{}/digest.c' -o {} "
