@@ -7,9 +7,9 @@ set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Quorrin)
 set(pkgconfig_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 install(TARGETS ${QUORRIN_MODULES} EXPORT Quorrin INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(TARGETS ${QUORRIN_WEB_MODULES} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/quorrin)
+install(TARGETS ${QUORRIN_WEB_MODULES} ${QUORRIN_HTTPS_MODULES} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/quorrin)
 install(DIRECTORY include/quorrin native/include/quorrin TYPE INCLUDE)
-# The resource bundles; the web modules lie there too, and were installed as the libraries they are.
+# The resource bundles; the web and HTTPS modules lie there too, and were installed as the libraries they are.
 install(DIRECTORY ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/quorrin TYPE LIB PATTERN "*.so" EXCLUDE)
 
 install(EXPORT Quorrin NAMESPACE Quorrin:: FILE QuorrinConfig.cmake DESTINATION ${package_dir})

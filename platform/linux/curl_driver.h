@@ -8,18 +8,10 @@
 #include <string>
 
 #include "platform/linux/curl_transfer.h"
+#include "platform/linux/https_module.h"
 #include "platform/promise.h"
 
 namespace quorrin {
-
-/// A request, and whoever waits for it.
-struct PendingRequest {
-  HttpRequest request;
-  /// For libcurl; empty for none.
-  std::string proxy;
-  std::stop_token stop;
-  Promise<TransferOutcome> outcome;
-};
 
 /// Runs transfers side by side, and keeps their connections for those that follow. All of it but `wake`
 /// belongs to one thread.

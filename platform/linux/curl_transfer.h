@@ -5,23 +5,14 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "platform/http.h"
+#include "platform/linux/https_module.h"
 #include "platform/linux/open_sockets.h"
 #include "platform/linux/owned.h"
 #include "platform/linux/trusted_roots.h"
 
 namespace quorrin {
-
-/// The makings of a `TransportError`, as plain data that can pass between threads.
-struct TransferFailure {
-  TransportError::Code code = TransportError::Code::unknown;
-  const char* description = "the request could not be started";
-  bool requestSent = false;
-};
-
-using TransferOutcome = std::variant<TransferFailure, HttpResponse>;
 
 /// What all connections have in common.
 struct CurlEnvironment {

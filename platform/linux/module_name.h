@@ -8,4 +8,7 @@ const char* moduleName();
 /// The file of that library's web module: relative to the library's own folder, or absolute.
 const char* webModulePath();
 
+/// The file of that library's HTTPS module, in the same way.
+const char* httpsModulePath();
+
 }  // namespace quorrin

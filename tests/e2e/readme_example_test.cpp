@@ -87,6 +87,10 @@ class InstalledTreeTest : public ReadmeExampleTest {
     return fmt::format("{}/lib/quorrin/{}_web.so", prefix, library);
   }
 
+  std::string httpsModuleOf(const std::string& library) const {
+    return fmt::format("{}/lib/quorrin/{}_https.so", prefix, library);
+  }
+
   const std::string prefix = home.path() / "moved";
   const std::string work = home.path() / "work";
 };
@@ -121,6 +125,13 @@ TEST_F(InstalledTreeTest, ADialogWhoseWebModuleIsMissingOrBrokenFailsAsAPageThat
   }
 }
 
+TEST_F(InstalledTreeTest, AnAppWhoseHttpsModuleIsMissingFailsAsWithoutANetwork) {
+  buildExample();
+  // Once: the app tries the service's hosts again and again before it gives up.
+  fs::remove(httpsModuleOf("Quorrin"));
+  EXPECT_EQ(run(work + "/with-Quorrin", ""), "Network unavailable\n");
+}
+
 TEST_F(InstalledTreeTest, ACProgramBuildsWithWhatPkgConfigSays) {
   outputOf(
       fmt::format("cc -std=c99 -Wall -Wpedantic -Werror '{}/digest.c' -o {} "
@@ -137,22 +148,25 @@ TEST_F(InstalledTreeTest, HoldsHardenedLibrariesThatExportOnlyThePublicApiAndNot
                 testing::MatchesRegex(
                     R"(include/quorrin/\w+\.h|lib/(libQuorrin(Core)?\.so[.0-9]*|)"
                     R"(cmake/Quorrin/.*\.cmake|pkgconfig/\w+\.pc|quorrin/\w+\.bundle/.*\.(html|js)|)"
-                    R"(quorrin/Quorrin(Core)?_web\.so))"));
+                    R"(quorrin/Quorrin(Core)?_(web|https)\.so))"));
   }
 
   for (const char* module : {"Quorrin", "QuorrinCore"}) {
     const std::string library = fmt::format("{}/lib/lib{}.so.1", prefix, module);
-    for (const auto& file : {library, webModuleOf(module)}) {
+    for (const auto& file : {library, webModuleOf(module), httpsModuleOf(module)}) {
       EXPECT_THAT(outputOf("readelf --wide --dynamic --program-headers --dyn-syms " + file),
                   AllOf(HasSubstr("BIND_NOW"), HasSubstr("GNU_RELRO"), HasSubstr("__stack_chk_fail"),
                         Not(HasSubstr("PATH)")), Not(HasSubstr("Shared library: [libQuorrin"))))
           << file;
     }
-    // Linking the library costs an app nothing of WebKit's.
-    EXPECT_THAT(outputOf("readelf --wide --dynamic " + library),
-                Not(HasSubstr("Shared library: [libwebkit")));
+    // Linking the library costs an app nothing of WebKit's, nor of libcurl's.
+    EXPECT_THAT(
+        outputOf("readelf --wide --dynamic " + library),
+        AllOf(Not(HasSubstr("Shared library: [libwebkit")), Not(HasSubstr("Shared library: [libcurl"))));
     EXPECT_EQ(outputOf("nm --dynamic --defined-only --just-symbols " + webModuleOf(module)),
               "quorrin_web_module\n");
+    EXPECT_EQ(outputOf("nm --dynamic --defined-only --just-symbols " + httpsModuleOf(module)),
+              "quorrin_https_module\n");
 
     Program symbols("nm --dynamic --defined-only --demangle --just-symbols " + library);
     while (const auto symbol = symbols.readLine()) {

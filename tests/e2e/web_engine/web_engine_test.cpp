@@ -15,18 +15,22 @@
 namespace quorrin {
 namespace {
 
-#ifndef QUORRIN_SANITIZED  // A sanitized build maps WebKit from the start.
+#ifndef QUORRIN_SANITIZED  // A sanitized build maps WebKit and libcurl from the start.
 
 using standin::Fault;
+using testing::IsEmpty;
 using testing::StartsWith;
 
-bool webEngineIsMapped() {
+/// Whether a library whose file name begins with `name` is mapped into this process.
+bool isMapped(const std::string& name) {
   std::ifstream maps("/proc/self/maps");
   for (std::string line; std::getline(maps, line);) {
-    if (line.find("/libwebkit2gtk-") != std::string::npos) return true;
+    if (line.find("/" + name) != std::string::npos) return true;
   }
   return false;
 }
+
+bool webEngineIsMapped() { return isMapped("libwebkit2gtk-"); }
 
 struct Outcomes : QuorrinDelegate {
   void captchaWithDidSucceedWith(const QuorrinResult& result) override {
@@ -39,6 +43,7 @@ struct Outcomes : QuorrinDelegate {
 };
 
 /// An app on the shipped library, with a window on a display, which warms no web view unless told to.
+/// Each test is a process of its own, so that each begins with nothing loaded late.
 class WebEngineTest : public testing::Test {
  protected:
   WebEngineTest() {
@@ -77,6 +82,17 @@ TEST_F(WebEngineTest, TheInvisibleAndOfflinePathsAndTheCInterfaceLoadNoWebEngine
   EXPECT_EQ(verify(), "client-only");
 
   EXPECT_FALSE(webEngineIsMapped());
+}
+
+TEST_F(WebEngineTest, LibcurlIsMappedOnlyOnceTheFirstRequestIsSent) {
+  char digest[65];
+  quorrin_sha256_hex("abc", 3, digest);
+  QuorrinClient::shared().initialize(config).setDelegate(outcomes);
+  EXPECT_THAT(service.arrivals(), IsEmpty());
+  EXPECT_FALSE(isMapped("libcurl"));
+
+  EXPECT_THAT(verify(), StartsWith("pass_"));
+  EXPECT_TRUE(isMapped("libcurl"));
 }
 
 TEST_F(WebEngineTest, ADialogLoadsTheWebEngine) {

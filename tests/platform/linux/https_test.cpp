@@ -9,7 +9,8 @@
 #include <future>
 #include <thread>
 
-#include "platform/linux/curl_http.h"
+#include "platform/linux/linux_http.h"
+#include "platform/linux/trusted_roots.h"
 #include "platform/runtime.h"
 #include "sdk/public/build_settings.h"
 #include "testing/service/server.h"
@@ -98,7 +99,7 @@ class Https : public testing::Test {
 
   standin::Service service;
   standin::Server server{service};
-  CurlHttp http{server.proxyUrl(), server.certificatePath()};
+  LinuxHttp http{server.proxyUrl(), server.certificatePath()};
 };
 
 TEST_F(Https, CarriesARequestAndItsAnswerWhateverTheStatus) {
@@ -171,7 +172,7 @@ TEST_F(Https, ARequestThatWasDroppedIsNotSentAgain) {
 TEST_F(Https, ChecksTheCertificateAndItsName) {
   EXPECT_THAT(send(post("unnamed.test")), IsFailure(Code::certificateUntrusted, false));
   for (const char* certificate : {"", "/no/such/file.pem"}) {
-    CurlHttp stranger(server.proxyUrl(), certificate);
+    LinuxHttp stranger(server.proxyUrl(), certificate);
     EXPECT_THAT(start(stranger, post()).get(), IsFailure(Code::certificateUntrusted, false));
   }
   EXPECT_THAT(service.arrivals(), SizeIs(0));
@@ -197,7 +198,7 @@ TEST_F(Https, SaysWhyNothingWasSent) {
   EXPECT_THAT(send({.url = "file:///etc/hostname"}), IsFailure(Code::unsupportedUrl, false));
   EXPECT_THAT(send({.url = url(kOtherHost), .timeout = 0s}), IsFailure(Code::timedOut, false));
 
-  CurlHttp direct("", "");
+  LinuxHttp direct("", "");
   EXPECT_THAT(start(direct, post()).get(), IsFailure(Code::cannotFindHost, false));
   EXPECT_THAT(start(direct, post("127.0.0.1:1")).get(), IsFailure(Code::cannotConnectToHost, false));
   EXPECT_THAT(service.arrivals(), SizeIs(0));
@@ -238,7 +239,7 @@ TEST_F(Https, CancellingEndsARequestAndTellsWhetherItHadLeft) {
 }
 
 TEST_F(Https, ANameLookupThatHangsHoldsUpNothing) {
-  CurlHttp direct("", "");
+  LinuxHttp direct("", "");
   std::stop_source stop;
   auto ending = start(direct, post("stuck.test"), stop.get_token());
   waitUntil([] { return lookupIsStuck.load(); });
@@ -280,12 +281,27 @@ TEST_F(Https, AnAnswerBeyondTheLimitIsAnError) {
 TEST_F(Https, TheProxyVariablesCountUnlessAProxyIsNamed) {
   setenv("https_proxy", server.proxyUrl().c_str(), 1);
   {
-    CurlHttp byVariables("", server.certificatePath());
+    LinuxHttp byVariables("", server.certificatePath());
     EXPECT_THAT(start(byVariables, post()).get(), IsAnswer(200));
   }
   setenv("https_proxy", "http://127.0.0.1:1", 1);
   setenv("no_proxy", "*", 1);
   EXPECT_THAT(send(post()), IsAnswer(200));
+}
+
+TEST_F(Https, WithoutItsModuleEveryRequestFailsAsWhereTheNetworkCannotBeReached) {
+  // No such file, and a file that is no library.
+  const LinuxHttp::ModuleLoader missing = [] { return loadHttpsModule("/no/such/module.so"); };
+  const LinuxHttp::ModuleLoader broken = [] { return loadHttpsModule("/etc/hostname"); };
+  for (const auto loader : {missing, broken}) {
+    LinuxHttp unloaded(server.proxyUrl(), server.certificatePath(), systemProxyLookup(), loader);
+    for (int request = 0; request < 2; ++request) {
+      const Ending ending = start(unloaded, post()).get();
+      EXPECT_THAT(ending, IsFailure(Code::notConnectedToInternet, false));
+      EXPECT_THAT(ending.description, testing::StartsWith("No HTTPS: "));
+    }
+  }
+  EXPECT_THAT(service.arrivals(), SizeIs(0));
 }
 
 [[noreturn]] void exitDuringTransfers() {

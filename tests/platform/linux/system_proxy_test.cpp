@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/linux/curl_http.h"
+#include "platform/linux/linux_http.h"
 #include "platform/runtime.h"
 #include "sdk/public/build_settings.h"
 #include "testing/service/server.h"
@@ -282,7 +282,7 @@ class DesktopProxyOverTls : public DesktopProxy {
   /// A code of 0 for an answer.
   Code send(const ProxyLookup& lookup, HttpRequest request = {}, std::stop_token stop = {}) {
     if (request.url.empty()) request.url = "https://" + std::string(settings::kApiHosts[0]) + "/";
-    CurlHttp client("", server.certificatePath(), lookup);
+    LinuxHttp client("", server.certificatePath(), lookup);
     std::promise<Code> ended;
     spawn(systemRuntime().background(), endingOf(client.send(std::move(request))), std::move(stop))
         .then([&](Code code) { ended.set_value(code); });

@@ -2,7 +2,7 @@
 
 #include <future>
 
-#include "platform/linux/curl_http.h"
+#include "platform/linux/linux_http.h"
 #include "sdk/api/api.h"
 #include "sdk/public/build_settings.h"
 #include "testing/fake_world.h"
@@ -84,7 +84,7 @@ class OverTls : public testing::Test {
 
   standin::Service service{{.bits = 0}};
   standin::Server server{service};
-  CurlHttp http{server.proxyUrl(), server.certificatePath()};
+  LinuxHttp http{server.proxyUrl(), server.certificatePath()};
   PreferredApiHost preferredHost;
   PreconnectsUnderWay preconnects;
   QuorrinApi api = makeApi(http);
@@ -123,7 +123,7 @@ TEST_F(OverTls, ARefusedHostIsRetriedAndAStalledOneRulesOutTheGlobalHosts) {
 }
 
 TEST_F(OverTls, NothingIsSentToAnUntrustedCertificate) {
-  CurlHttp stranger(server.proxyUrl(), "");
+  LinuxHttp stranger(server.proxyUrl(), "");
   QuorrinApi wary = makeApi(stranger);
   EXPECT_EQ(errorOf([&] { createTicket(wary); }), "transport -1202");
   EXPECT_THAT(service.arrivals(), SizeIs(0));

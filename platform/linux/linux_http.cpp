@@ -1,0 +1,117 @@
+#include "platform/linux/linux_http.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <utility>
+
+#include "platform/linux/options.h"
+#include "platform/linux/thread.h"
+#include "platform/runtime.h"
+
+namespace quorrin {
+
+using Code = TransportError::Code;
+
+LinuxHttp::LinuxHttp(std::string proxy, std::string trustedCertificate, const ProxyLookup& systemProxy,
+                     ModuleLoader loadModule)
+    : proxy_(std::move(proxy)),
+      trustedCertificate_(std::move(trustedCertificate)),
+      systemProxy_(systemProxy),
+      loadModule_(loadModule) {}
+
+LinuxHttp::~LinuxHttp() { stop(std::chrono::years(1)); }
+
+Task<HttpResponse> LinuxHttp::send(HttpRequest request) {
+  const TaskContext task = co_await currentTask();
+  if (request.timeout <= 0s) throw TransportError(Code::timedOut, "timed out", false);
+  // The module loads while the proxy is looked up.
+  const Promise<Arrival> arrived = transport();
+  std::string proxy = proxy_;
+  if (proxy.empty()) proxy = co_await proxyFor(request, task.stop);
+
+  const Arrival arrival = co_await arrived;
+  if (!arrival.transport)
+    throw TransportError(Code::notConnectedToInternet, "No HTTPS: " + arrival.failure, false);
+
+  const Promise<TransferOutcome> ended;
+  arrival.transport->submit({std::move(request), std::move(proxy), task.stop, ended});
+  const std::stop_callback onCancel(task.stop, [transport = arrival.transport] { transport->wake(); });
+
+  TransferOutcome outcome = co_await ended;
+  if (const auto* failure = std::get_if<TransferFailure>(&outcome)) {
+    throw TransportError(failure->code, failure->description, failure->requestSent);
+  }
+  co_return std::get<HttpResponse>(std::move(outcome));
+}
+
+/// The first call asks for the module; every later one shares what it brings.
+Promise<LinuxHttp::Arrival> LinuxHttp::transport() {
+  Promise<Arrival> arrival;
+  {
+    const std::lock_guard lock(shared_->mutex);
+    if (shared_->arrival) return *shared_->arrival;
+    shared_->arrival = arrival;
+  }
+  // Outside the lock: a module that has arrived already calls back at once.
+  loadModule_().then(
+      [shared = shared_, arrival, certificate = trustedCertificate_](const HttpsModuleLoad& load) {
+        Arrival arrived{.failure = load.failure};
+        {
+          const std::lock_guard lock(shared->mutex);
+          if (shared->stopped) {
+            arrived.failure = "stopped";
+          } else if (load.module) {
+            shared->transport = load.module->makeTransport(certificate);
+          }
+          arrived.transport = shared->transport.get();
+        }
+        arrival.resolve(arrived);
+      });
+  return arrival;
+}
+
+/// Takes the time spent from the request's limits, and gives up as the transfer would when they run out.
+Task<std::string> LinuxHttp::proxyFor(HttpRequest& request, std::stop_token stop) {
+  const Instant asked = systemRuntime().now();
+  const Promise<std::optional<std::string>> proxy;
+  systemProxy_.proxyFor(request.url, request.connectTimeout.value_or(request.timeout))
+      .then([proxy](const std::string& url) { proxy.resolve(url); });
+  const std::stop_callback onCancel(stop, [proxy] { proxy.resolve(std::nullopt); });
+
+  std::optional<std::string> chosen = co_await proxy;
+  if (!chosen) throw TransportError(Code::cancelled, "cancelled", false);
+
+  const Duration spent = systemRuntime().now() - asked;
+  request.timeout -= spent;
+  if (request.connectTimeout) *request.connectTimeout -= spent;
+  if (request.connectTimeout && *request.connectTimeout <= 0s) {
+    throw TransportError(Code::timedOut, "connect timed out", false);
+  }
+  if (request.timeout <= 0s) throw TransportError(Code::timedOut, "timed out", false);
+  co_return std::move(*chosen);
+}
+
+void LinuxHttp::stop(Duration grace) {
+  std::unique_lock lock(shared_->mutex);
+  shared_->stopped = true;
+  HttpsTransport* const transport = shared_->transport.get();
+  lock.unlock();
+  if (transport) transport->stop(grace);
+}
+
+Http& systemHttp() {
+  static const pid_t process = getpid();
+  static LinuxHttp& http = *[] {
+    // Exit handlers run last to first, and the runtime has seen to it that OpenSSL's comes after ours.
+    systemRuntime();
+    std::atexit([] {
+      // A forked child does not have the module's thread.
+      if (getpid() == process) static_cast<LinuxHttp&>(systemHttp()).stop(kExitGrace);
+    });
+    return new LinuxHttp(hostOptions().proxy, hostOptions().trustedCertificate);
+  }();
+  return http;
+}
+
+}  // namespace quorrin
