@@ -6,6 +6,7 @@
 #include "platform/linux/options.h"
 #include "platform/linux/p256_key.h"
 #include "platform/linux/secret_store.h"
+#include "platform/linux/session_bus.h"
 
 namespace quorrin {
 namespace {

@@ -160,13 +160,4 @@ std::unique_ptr<SecretStore> secretService(std::string busAddress, std::string_v
   return std::make_unique<SecretServiceStore>(std::move(busAddress), appId, limit);
 }
 
-std::string sessionBusAddress() {
-  if (const char* const address = secure_getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) {
-    return std::string_view(address).find("autolaunch:") == std::string_view::npos ? address : "";
-  }
-  const char* const runtimeFolder = secure_getenv("XDG_RUNTIME_DIR");
-  if (!runtimeFolder || !*runtimeFolder) return {};
-  return std::string("unix:path=") + OwnedText(g_dbus_address_escape_value(runtimeFolder)).get() + "/bus";
-}
-
 }  // namespace quorrin

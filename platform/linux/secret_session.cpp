@@ -6,27 +6,14 @@
 #include <libsecret/secret.h>
 
 #include "platform/linux/module_name.h"
+#include "platform/linux/session_bus.h"
 
 namespace quorrin {
 namespace {
 
 using OwnedSecret = Owned<SecretValue, secret_value_unref>;
 
-constexpr const char* kBusName = "org.freedesktop.DBus";
-
 constexpr SecretSession::Method kPing{"org.freedesktop.DBus.Peer", "Ping", "()"};
-
-/// GLib would say "Hello" to the bus by itself, but in a call that cannot be cancelled.
-OwnedObject<GDBusConnection> joinBus(const std::string& address, GCancellable* cancel) {
-  OwnedObject<GDBusConnection> bus(g_dbus_connection_new_for_address_sync(
-      address.c_str(), G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT, nullptr, cancel, nullptr));
-  if (!bus) return nullptr;
-
-  const OwnedVariant welcome(g_dbus_connection_call_sync(bus.get(), kBusName, "/org/freedesktop/DBus",
-                                                         kBusName, "Hello", nullptr, nullptr,
-                                                         G_DBUS_CALL_FLAGS_NONE, -1, cancel, nullptr));
-  return welcome ? std::move(bus) : nullptr;
-}
 
 /// libsecret's constructor asks for the shared connection, whatever connection it was given.
 GObject* constructOnGivenConnection(GType type, guint count, GObjectConstructParam* properties) {

@@ -26,9 +26,6 @@ std::unique_ptr<SecretStore> secretFiles(std::filesystem::path folder);
 /// unlocks, and a call that takes longer than `limit` fails.
 std::unique_ptr<SecretStore> secretService(std::string busAddress, std::string_view appId, Duration limit);
 
-/// The address of the session bus, or empty when there is none but one that would have to be launched.
-std::string sessionBusAddress();
-
 /// The keychain whose items and keys live in `store`.
 std::unique_ptr<Keychain> keychainIn(std::unique_ptr<SecretStore> store);
 

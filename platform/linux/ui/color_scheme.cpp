@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/linux/glib_owned.h"
-#include "platform/linux/secret_store.h"
+#include "platform/linux/session_bus.h"
 #include "platform/runtime.h"
 
 namespace quorrin {
@@ -18,23 +18,10 @@ using OwnedVariant = Owned<GVariant, g_variant_unref>;
 /// A portal that is not there answers at once; one that hangs must not hold the dialog up for long.
 constexpr auto kPortalLimit = 500ms;
 
-constexpr const char* kBusName = "org.freedesktop.DBus";
 constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
 
 /// The portal's values of "color-scheme".
 enum class ColorScheme : guint32 { noPreference = 0, dark = 1, light = 2 };
-
-/// A connection of its own: the shared one ends the process when the bus goes away, and says "Hello" in a
-/// call that cannot be cancelled.
-OwnedObject<GDBusConnection> joinBus(const std::string& address, GCancellable* cancel) {
-  OwnedObject<GDBusConnection> bus(g_dbus_connection_new_for_address_sync(
-      address.c_str(), G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT, nullptr, cancel, nullptr));
-  if (!bus) return nullptr;
-  const OwnedVariant welcome(g_dbus_connection_call_sync(bus.get(), kBusName, "/org/freedesktop/DBus",
-                                                         kBusName, "Hello", nullptr, nullptr,
-                                                         G_DBUS_CALL_FLAGS_NONE, -1, cancel, nullptr));
-  return welcome ? std::move(bus) : nullptr;
-}
 
 std::optional<ColorScheme> readPortal(GDBusConnection* bus, GCancellable* cancel) {
   OwnedVariant value(g_dbus_connection_call_sync(

@@ -10,6 +10,7 @@
 
 #include "platform/linux/glib_owned.h"
 #include "platform/linux/secret_store.h"
+#include "platform/linux/session_bus.h"
 #include "sdk/device/device_wire.h"
 #include "testing/private_keyring.h"
 #include "testing/service/crypto.h"
