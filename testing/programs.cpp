@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
-#include <mutex>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
@@ -36,11 +35,30 @@ std::vector<std::string> environmentWith(const ChildProgram::Environment& change
   return entries;
 }
 
+std::vector<char*> pointersTo(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (auto& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+/// Where the programs' folders go, and their group: what lasts beyond this process.
+struct Leftovers {
+  std::string folder;
+  pid_t group = 0;
+};
+
 /// A process of its own whose group every program joins, with whatever the programs start in turn: when this
-/// process ends, however it ends, the group is ended too. Forked without exec, so it makes only calls that
-/// take no lock.
-pid_t programGroup() {
-  static const pid_t group = [] {
+/// process ends, however it ends, the group is ended too, and the programs' folders removed. Forked without
+/// exec, so it makes only calls that take no lock.
+const Leftovers& leftovers() {
+  static const Leftovers& made = *[] {
+    std::string folder = std::filesystem::temp_directory_path() / "quorrin-display-XXXXXX";
+    // mkdtemp makes it owner-only, as compositors require of their runtime folders.
+    if (!mkdtemp(folder.data())) throw std::runtime_error("Cannot make " + folder);
+    std::vector<std::string> removal{"rm", "-rf", folder};
+    const auto arguments = pointersTo(removal);
+
     int alive[2];
     if (pipe2(alive, O_CLOEXEC) != 0) throw std::runtime_error("No pipe for the programs' group");
     const pid_t keeper = fork();
@@ -48,7 +66,7 @@ pid_t programGroup() {
     if (keeper > 0) {
       close(alive[0]);
       setpgid(keeper, keeper);
-      return keeper;
+      return new Leftovers{folder, keeper};
     }
     setpgid(0, 0);
     // Holding no other descriptor: a pipe that it held open would never tell its reader that the writer
@@ -59,21 +77,24 @@ pid_t programGroup() {
     close_range(alive[0] + 1, ~0U, 0);
     char ignored = 0;
     while (read(alive[0], &ignored, 1) != 0) continue;
+
     signal(SIGTERM, SIG_IGN);
     kill(0, SIGTERM);
     constexpr timespec kGrace{.tv_sec = 0, .tv_nsec = 300'000'000};
     nanosleep(&kGrace, nullptr);
+    // The group's last act ends the group itself, so the folders go from outside it.
+    const pid_t remover = fork();
+    if (remover == 0) {
+      setpgid(0, 0);
+      nanosleep(&kGrace, nullptr);
+      execv("/bin/rm", arguments.data());
+      _exit(EXIT_FAILURE);
+    }
+    setpgid(remover, remover);
     kill(0, SIGKILL);
     _exit(EXIT_SUCCESS);
   }();
-  return group;
-}
-
-std::vector<char*> pointersTo(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  for (auto& text : texts) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
+  return made;
 }
 
 }  // namespace
@@ -85,7 +106,7 @@ ChildProgram::ChildProgram(std::vector<std::string> command, const Environment& 
   const auto arguments = pointersTo(command);
   const auto variables = pointersTo(entries);
   const pid_t parent = getpid();
-  const pid_t group = programGroup();
+  const pid_t group = leftovers().group;
   const int nowhere = open("/dev/null", O_RDWR | O_CLOEXEC);
 
   id_ = fork();
@@ -124,19 +145,8 @@ void ChildProgram::waitUntil(const std::string& what, const std::function<bool()
 }
 
 std::filesystem::path makeRuntimeDirectory() {
-  // mkdtemp makes it owner-only, as compositors require.
-  std::string name = std::filesystem::temp_directory_path() / "quorrin-display-XXXXXX";
+  std::string name = leftovers().folder + "/runtime-XXXXXX";
   if (!mkdtemp(name.data())) throw std::runtime_error("Cannot make " + name);
-
-  static std::vector<std::filesystem::path>& made = *new std::vector<std::filesystem::path>;
-  static std::once_flag cleaner;
-  std::call_once(cleaner, [] {
-    std::atexit([] {
-      std::error_code ignored;
-      for (const auto& path : made) std::filesystem::remove_all(path, ignored);
-    });
-  });
-  made.emplace_back(name);
   return name;
 }
 

@@ -39,7 +39,7 @@ class ChildProgram {
   mutable bool ended_ = false;
 };
 
-/// A new owner-only folder for a compositor's sockets, removed when the process exits.
+/// A new owner-only folder for a compositor's sockets, removed when this process ends, however it ends.
 std::filesystem::path makeRuntimeDirectory();
 
 }  // namespace quorrin

@@ -45,6 +45,9 @@ class OnEveryDesktop : public DialogWindowTest, public testing::WithParamInterfa
 
 TEST_P(OnEveryDesktop, ARoundedCardLiesOnTheDimmedAppFollowsItAndTakesTheKeyboard) {
   AppWindow app;
+  // Where a Wayland window draws its shadow, which the mask leaves as it is.
+  const VirtualDisplay::Point beside{app.content().x - 8, app.fromCentre(0, 0).y};
+  const std::uint32_t desktop = display.pixel(beside);
   showRedCard(app.window());
 
   const auto expectCardOnApp = [&] {
@@ -56,6 +59,7 @@ TEST_P(OnEveryDesktop, ARoundedCardLiesOnTheDimmedAppFollowsItAndTakesTheKeyboar
     ASSERT_TRUE(waitForPixel({x + width - 1, y + height - 1}, AppWindow::kDimmedColor));
   };
   expectCardOnApp();
+  EXPECT_TRUE(waitForPixel(beside, desktop));
   keepScreenshot("shown");
 
   display.typeKey("a");
