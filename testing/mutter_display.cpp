@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -221,21 +220,8 @@ class MutterDisplay final : public VirtualDisplay {
     typeKey("Shift_L");
   }
 
-  /// Every frame of the stream comes through a pipe; the last one is the screen. The reader fails now and
-  /// then to start the stream while wireplumber is still starting, which nothing announces (its pipeline
-  /// never gets to PAUSED), so a reader that shows no picture soon is replaced, a few times at most.
+  /// Every frame of the stream comes through a pipe; the last one is the screen.
   void startPictures(const ChildProgram::Environment& environment) {
-    constexpr int kReaders = 3;
-    for (int reader = 1;; ++reader) {
-      try {
-        return startReader(environment, reader < kReaders ? 10s : 30s);
-      } catch (const std::runtime_error&) {
-        if (reader == kReaders) throw;
-      }
-    }
-  }
-
-  void startReader(const ChildProgram::Environment& environment, std::chrono::seconds limit) {
     int frames[2];
     if (pipe2(frames, O_CLOEXEC) != 0) throw std::runtime_error("No pipe for the screen cast");
     const std::string caps =
@@ -245,18 +231,9 @@ class MutterDisplay final : public VirtualDisplay {
          "videoconvert", "!", caps, "!", "fdsink", "fd=3", "sync=false"},
         environment, frames[1], 3);
     close(frames[1]);
-    {
-      const std::lock_guard lock(frameLock_);
-      frame_.assign(kFrameBytes / 4, 0);
-    }
+    frame_.assign(kFrameBytes / 4, 0);
     std::thread([this, input = frames[0]] { readFrames(input); }).detach();
-    try {
-      reader.waitUntil(
-          "giving pictures", [&] { return framesSeen_.load() > 0; }, limit);
-    } catch (const std::runtime_error&) {
-      kill(reader.id(), SIGKILL);
-      throw;
-    }
+    reader.waitUntil("giving pictures", [&] { return framesSeen_.load() > 0; });
   }
 
   void readFrames(int input) {
