@@ -3,12 +3,15 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
@@ -48,6 +51,18 @@ constexpr int kCallLimitMs = 10'000;
 constexpr auto kUnheardMove = std::chrono::seconds(1);
 constexpr auto kFrameBytes = std::size_t{VirtualDisplay::kWidth} * VirtualDisplay::kHeight * 4;
 
+/// Whether a server listens on the socket at `path`: its file is there a moment before.
+bool takesConnections(const std::filesystem::path& path) {
+  sockaddr_un address{.sun_family = AF_UNIX};
+  if (path.native().size() >= sizeof(address.sun_path)) return false;
+  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+  const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const bool taken =
+      probe >= 0 && connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  if (probe >= 0) close(probe);
+  return taken;
+}
+
 class MutterDisplay final : public VirtualDisplay {
  public:
   MutterDisplay() : VirtualDisplay(Kind::mutter), runtime_(makeRuntimeDirectory()) {
@@ -55,8 +70,10 @@ class MutterDisplay final : public VirtualDisplay {
     const ChildProgram::Environment environment{{"XDG_RUNTIME_DIR", runtime_.string()},
                                                 {"DBUS_SESSION_BUS_ADDRESS", busAddress_}};
     const ChildProgram media({"pipewire"}, environment);
+    // wireplumber ends at once when pipewire does not take its connection yet, and then nothing links the
+    // screen cast to its reader.
+    media.waitUntil("taking connections", [&] { return takesConnections(runtime_ / "pipewire-0"); });
     const ChildProgram sessionManager({"wireplumber"}, environment);
-    media.waitUntil("taking connections", [&] { return std::filesystem::exists(runtime_ / "pipewire-0"); });
     startMutter(environment);
     startRemoteDesktop();
     startPictures(environment);
