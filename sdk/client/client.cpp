@@ -76,9 +76,9 @@ void Client::warmUp(const QuorrinConfig& config) {
   services.signals.prewarm();
   services.identity.prewarm(config.appKey());
 
-  if (isCheckingAttestPlan_.exchange(true)) return;
-  services.runtime.background().post([this, services] {
-    isCheckingAttestPlan_ = false;
+  if (isCheckingAttestPlan_->exchange(true)) return;
+  services.runtime.background().post([isChecking = isCheckingAttestPlan_, services] {
+    *isChecking = false;
     if (services.manifests.currentPlan(services.runtime.wallTime()).allows("app.attest")) {
       services.appAttest.prewarm();
     }
@@ -86,12 +86,12 @@ void Client::warmUp(const QuorrinConfig& config) {
 }
 
 void Client::readDeviceId() {
-  if (isReadingDeviceId_.exchange(true)) return;
+  if (isReadingDeviceId_->exchange(true)) return;
   // On a serial queue, so that two initialisations cannot make two ids.
   Runtime& runtime = state_.runtime();
   state_.deviceId = runOn(runtime.serialQueue("io.quorrin.sdk.client"),
-                          [this, &runtime, &defaults = state_.services.defaults] {
-                            isReadingDeviceId_ = false;
+                          [isReading = isReadingDeviceId_, &runtime, &defaults = state_.services.defaults] {
+                            *isReading = false;
                             return legacyDeviceId(defaults, runtime.wallTime());
                           });
 }

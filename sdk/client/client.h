@@ -90,9 +90,10 @@ class Client {
   std::stop_source verifyTask_;
   QuorrinPresenter lastPresenter_;
   bool isRefusingUninitialized_ = false;
-  /// Set while work of an initialisation is queued and has not begun, and so shared with its queue.
-  std::atomic<bool> isCheckingAttestPlan_ = false;
-  std::atomic<bool> isReadingDeviceId_ = false;
+  /// Set while work of an initialisation is queued and has not begun. The work that clears them may outlive
+  /// the client.
+  const std::shared_ptr<std::atomic<bool>> isCheckingAttestPlan_ = std::make_shared<std::atomic<bool>>(false);
+  const std::shared_ptr<std::atomic<bool>> isReadingDeviceId_ = std::make_shared<std::atomic<bool>>(false);
 
   /// Both are set for as long as the dialog is up.
   std::shared_ptr<QuorrinViewController> viewController_;
