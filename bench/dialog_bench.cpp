@@ -63,7 +63,8 @@ BENCHMARK(DialogReveal)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterati
 /// certificate in the first case, and in the second it does not.
 ///
 /// `authority_ms` and `own_ms`: from `verify` until the slider is on the screen. `authority_stall_ms` and
-/// `own_stall_ms`: the longest that the app's main loop is held meanwhile.
+/// `own_stall_ms`: the longest that the app's main loop is held meanwhile. The two stalls should be within
+/// 2 ms of each other.
 void ColdDialogOverAnAuthority(benchmark::State& state) {
   Timings byAuthority, byItsOwn;
   for ([[maybe_unused]] auto iteration : state) {
