@@ -58,5 +58,27 @@ void DialogReveal(benchmark::State& state) {
 }
 BENCHMARK(DialogReveal)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 
+/// A cold dialog in an app that trusts an authority, which signed the service's certificate, beside one in an
+/// app that trusts the service's own certificate. Before its first page the dialog has to see each host's
+/// certificate in the first case, and in the second it does not.
+///
+/// `authority_ms` and `own_ms`: from `verify` until the slider is on the screen. `authority_stall_ms` and
+/// `own_stall_ms`: the longest that the app's main loop is held meanwhile. The two stalls should be within
+/// 2 ms of each other.
+void ColdDialogOverAnAuthority(benchmark::State& state) {
+  Timings byAuthority, byItsOwn;
+  for ([[maybe_unused]] auto iteration : state) {
+    if (!byAuthority.measure("cold authority") || !byItsOwn.measure("cold")) {
+      return state.SkipWithError("No dialog showed");
+    }
+    state.SetIterationTime(byAuthority.untilRevealed.back() / 1000);
+  }
+  state.counters["authority_ms"] = median(byAuthority.untilRevealed);
+  state.counters["own_ms"] = median(byItsOwn.untilRevealed);
+  state.counters["authority_stall_ms"] = median(byAuthority.longestTurnUntilRevealed);
+  state.counters["own_stall_ms"] = median(byItsOwn.longestTurnUntilRevealed);
+}
+BENCHMARK(ColdDialogOverAnAuthority)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+
 }  // namespace
 }  // namespace quorrin

@@ -1,6 +1,9 @@
 // An app that shows its first dialog, and prints three times in milliseconds: from `verify` until the card is
 // on the screen; the longest that anything held its main loop before that call; and the longest from that
 // call until the card showed.
+//
+// Its arguments: "prewarmed" or "cold", then optionally "authority", for a service whose certificate an
+// authority signs, the one that the app trusts. Otherwise the app trusts the service's own certificate.
 
 #include <quorrin/linux.h>
 #include <quorrin/quorrin.h>
@@ -40,7 +43,9 @@ int main(int argc, char** argv) {
   const AppWindow app;
   const TemporaryFolder state;
   standin::Service service({.interaction = standin::Interaction::atOnce});
-  const standin::Server server(service);
+  const bool byAuthority = argc > 2 && argv[2] == std::string_view("authority");
+  const standin::Server server(service,
+                               byAuthority ? standin::Issuer::newAuthority : standin::Issuer::itself);
   setHostOptions({.stateDirectory = state.path(),
                   .proxy = server.proxyUrl(),
                   .trustedCertificate = server.certificatePath()});

@@ -1,5 +1,8 @@
 #include "platform/linux/ui/extra_trust.h"
 
+#include <memory>
+#include <utility>
+
 #include "platform/runtime.h"
 
 namespace quorrin {
@@ -15,17 +18,55 @@ OwnedObject<GSocketConnectable> hostOf(const char* url) {
   return OwnedObject<GSocketConnectable>(g_network_address_parse_uri(url, kHttpsPort, nullptr));
 }
 
-gboolean admitShown(GTlsClientConnection* connection, GTlsCertificate* shown, int, ExtraTrust* trust) {
-  return trust->admit(shown, g_tls_client_connection_get_server_identity(connection));
+/// Connects through the host's proxy, or the system's, and leaves TLS to the caller.
+OwnedObject<GSocketClient> makeVisitor(const std::string& proxyUrl) {
+  OwnedObject<GSocketClient> visitor(g_socket_client_new());
+  g_socket_client_set_timeout(visitor.get(), kVisitTimeout / 1s);
+  if (!proxyUrl.empty()) {
+    const OwnedObject<GProxyResolver> proxy(g_simple_proxy_resolver_new(proxyUrl.c_str(), nullptr));
+    g_socket_client_set_proxy_resolver(visitor.get(), proxy.get());
+  }
+  return visitor;
 }
 
-void watchHandshake(GSocketClient*, GSocketClientEvent event, GSocketConnectable*, GIOStream* connection,
-                    ExtraTrust* trust) {
-  if (event != G_SOCKET_CLIENT_TLS_HANDSHAKING) return;
-  g_signal_connect(connection, "accept-certificate", G_CALLBACK(admitShown), trust);
+/// A TLS client over `base` that trusts `roots` alone. GIO's own clients trust the system's roots, and each
+/// of them reads the system's whole bundle as it is made: tens of milliseconds, on the thread that makes it,
+/// which here is the main one. Null when the machine has no TLS.
+OwnedObject<GIOStream> tlsClientOver(GIOStream* base, GSocketConnectable* host, GTlsDatabase* roots) {
+  const GType client = g_tls_backend_get_client_connection_type(g_tls_backend_get_default());
+  return OwnedObject<GIOStream>(
+      static_cast<GIOStream*>(g_initable_new(client, nullptr, nullptr, "base-io-stream", base,
+                                             "server-identity", host, "database", roots, nullptr)));
 }
 
 }  // namespace
+
+/// One host's visit, from the connection through the proxy until the handshake is over, either way.
+struct ExtraTrust::Visit {
+  ExtraTrust& trust;
+  OwnedObject<GSocketConnectable> host;
+
+  static void connected(GObject* visitor, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Visit> visit(static_cast<Visit*>(data));
+    const OwnedObject<GSocketConnection> connection(
+        g_socket_client_connect_finish(G_SOCKET_CLIENT(visitor), result, nullptr));
+    const auto tls = connection ? tlsClientOver(G_IO_STREAM(connection.get()), visit->host.get(),
+                                                visit->trust.roots_.get())
+                                : nullptr;
+    if (!tls) return visit->trust.visitEnded();
+    g_tls_connection_handshake_async(G_TLS_CONNECTION(tls.get()), G_PRIORITY_DEFAULT, nullptr, shookHands,
+                                     visit.release());
+  }
+
+  /// The handshake gets through only when the host's certificate bears the extra authority's signature.
+  static void shookHands(GObject* tls, GAsyncResult* result, gpointer data) {
+    const std::unique_ptr<Visit> visit(static_cast<Visit*>(data));
+    if (g_tls_connection_handshake_finish(G_TLS_CONNECTION(tls), result, nullptr)) {
+      visit->trust.admit(g_tls_connection_get_peer_certificate(G_TLS_CONNECTION(tls)), visit->host.get());
+    }
+    visit->trust.visitEnded();
+  }
+};
 
 ExtraTrust::ExtraTrust(WebKitWebContext* context, const std::string& path, const std::string& proxyUrl)
     : context_(context) {
@@ -34,7 +75,7 @@ ExtraTrust::ExtraTrust(WebKitWebContext* context, const std::string& path, const
     roots_.reset(g_tls_file_database_new(path.c_str(), nullptr));
     const auto visitor = makeVisitor(proxyUrl);
     for (const char* url : kServiceUrls) {
-      if (!admit(extra.get(), url)) visit(visitor.get(), hostOf(url).get());
+      if (!admit(extra.get(), url)) visit(visitor.get(), hostOf(url));
     }
   }
   if (visits_ == 0) {
@@ -59,28 +100,16 @@ bool ExtraTrust::admit(GTlsCertificate* certificate, const char* url) {
   return admit(certificate, hostOf(url).get());
 }
 
-OwnedObject<GSocketClient> ExtraTrust::makeVisitor(const std::string& proxyUrl) {
-  OwnedObject<GSocketClient> visitor(g_socket_client_new());
-  g_socket_client_set_tls(visitor.get(), TRUE);
-  g_socket_client_set_timeout(visitor.get(), kVisitTimeout / 1s);
-  if (!proxyUrl.empty()) {
-    const OwnedObject<GProxyResolver> proxy(g_simple_proxy_resolver_new(proxyUrl.c_str(), nullptr));
-    g_socket_client_set_proxy_resolver(visitor.get(), proxy.get());
-  }
-  g_signal_connect(visitor.get(), "event", G_CALLBACK(watchHandshake), this);
-  return visitor;
+/// Shakes hands with `host` only to see its certificate.
+void ExtraTrust::visit(GSocketClient* visitor, OwnedObject<GSocketConnectable> host) {
+  ++visits_;
+  GSocketConnectable* const address = host.get();
+  g_socket_client_connect_async(visitor, address, nullptr, Visit::connected,
+                                new Visit{*this, std::move(host)});
 }
 
-/// Shakes hands with `host` only to see its certificate.
-void ExtraTrust::visit(GSocketClient* visitor, GSocketConnectable* host) {
-  const auto onEnd = [](GObject* client, GAsyncResult* result, gpointer data) {
-    const OwnedObject<GSocketConnection> closed(
-        g_socket_client_connect_finish(G_SOCKET_CLIENT(client), result, nullptr));
-    auto& self = *static_cast<ExtraTrust*>(data);
-    if (--self.visits_ == 0) self.ready_.resolve();
-  };
-  ++visits_;
-  g_socket_client_connect_async(visitor, host, nullptr, onEnd, this);
+void ExtraTrust::visitEnded() {
+  if (--visits_ == 0) ready_.resolve();
 }
 
 }  // namespace quorrin

@@ -25,8 +25,10 @@ class ExtraTrust {
   bool admit(GTlsCertificate* certificate, const char* url);
 
  private:
-  OwnedObject<GSocketClient> makeVisitor(const std::string& proxyUrl);
-  void visit(GSocketClient* visitor, GSocketConnectable* host);
+  struct Visit;
+
+  void visit(GSocketClient* visitor, OwnedObject<GSocketConnectable> host);
+  void visitEnded();
 
   WebKitWebContext* context_;
   OwnedObject<GTlsDatabase> roots_;
