@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "testing/desktop.h"
 
@@ -23,6 +24,20 @@ double residentMiB() {
 }
 
 }  // namespace
+
+double Footprint::peakResidentMiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    // In kB.
+    if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024;
+  }
+  return 0;
+}
+
+void Footprint::forgetPeak() {
+  // The kernel's own way of starting the high-water mark again from what is resident now.
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 Footprint Footprint::measure() {
   return {quorrin::residentMiB(), countEntries("/proc/self/fd"), countEntries("/proc/self/task"),

@@ -1,4 +1,5 @@
-// Runs 2,000 verifications through faults and cancellations, then 50 dialogs, and shows what the process
+// Shows the most that the process holds while answers beyond the SDK's limit arrive, and what it keeps after.
+// Then runs 2,000 verifications through faults and cancellations, then 50 dialogs, and shows what the process
 // holds after the first tenth of each and at its end. Fails when a verification is not answered exactly once.
 
 #include <fmt/format.h>
@@ -85,6 +86,35 @@ void endure(App& app, const char* what, int count, const std::function<void()>& 
     fmt::print("  {:5} {}\n", times, outcome);
 }
 
+constexpr double kMiB = 1 << 20;
+
+/// Each answer ends a verification whose ticket request fails on every host, one after the other.
+void measureOversizedAnswers(App& app, ServiceProcess& service) {
+  QuorrinClient::shared().initialize(QuorrinConfigBuilder().appKey("endurance").prewarm(false).build());
+  // So that the baseline holds what any first answer brings: the HTTPS module, TLS, the keys.
+  service.set(Weather::fine);
+  app.verify();
+  app.waitForAnswer();
+  runMainLoopFor(1000);
+  const double baseline = Footprint::measure().residentMiB;
+  fmt::print("answers beyond the limit of {:.0f} MiB, from {:.2f} MiB resident\n", kLargestAnswer / kMiB,
+             baseline);
+
+  for (const auto& [weather, what] : {std::pair{Weather::endlessAnswer, "an endless body"},
+                                      {Weather::oversizedAnswer, "twice the limit"}}) {
+    service.set(weather);
+    Footprint::forgetPeak();
+    app.verify();
+    app.waitForAnswer();
+    const double peak = Footprint::peakResidentMiB();
+    runMainLoopFor(1000);
+    fmt::print("  {:<16} peak {:7.2f} MiB ({:+.2f} MiB), then {:7.2f} MiB resident\n", what, peak,
+               peak - baseline, Footprint::measure().residentMiB);
+  }
+  for (const auto& [outcome, times] : std::exchange(app.outcomes, {}))
+    fmt::print("  {:5} {}\n", times, outcome);
+}
+
 QuorrinConfig impatientConfig() {
   const auto provider = [](const QuorrinTokenProvider::Completion& done) { done("fresh"); };
   return QuorrinConfigBuilder()
@@ -109,7 +139,10 @@ int run() {
   std::mt19937 random(1);
   const auto below = [&](auto limit) { return random() % static_cast<unsigned>(limit); };
 
-  QuorrinClient::shared().initialize(impatientConfig()).setDelegate(app);
+  QuorrinClient::shared().setDelegate(app);
+  measureOversizedAnswers(*app, service);
+
+  QuorrinClient::shared().initialize(impatientConfig());
   endure(*app, "invisible verifications", kVerifications, [&] {
     service.set(below(2) ? Weather::fine : static_cast<Weather>(below(Weather::interactive)));
     app->verify();

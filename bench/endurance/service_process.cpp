@@ -28,6 +28,8 @@ void setHostFaults(Server& server, Weather weather) {
   for (const auto host : settings::kApiHosts) {
     if (apiIsDown || (weather == Weather::firstHostRefuses && host == settings::kApiHosts.front())) {
       server.setFault(host, Fault::refuse);
+    } else if (weather == Weather::endlessAnswer) {
+      server.setFault(host, Fault::endlessAnswer, kTicketPath);
     } else if (weather == Weather::ticketStalls && host.starts_with(settings::kGlobalHostPrefix)) {
       server.setFault(host, Fault::stallAnswer, kTicketPath);
     } else {
@@ -50,6 +52,11 @@ void scriptAnswers(Service& service, Weather weather) {
   if (weather == Weather::rateLimit) service.respondWith(kTicketPath, {.status = 429});
   if (weather == Weather::tokenRefused) {
     service.answerWith(kTicketPath, {{"code", 1}, {"error", "server_token_invalid"}});
+  }
+  if (weather == Weather::oversizedAnswer) {
+    // A document that would read, were it not too large.
+    const std::string padding(2 * kLargestAnswer, ' ');
+    service.respondWith(kTicketPath, {.body = R"({"code":0,"data":{}})" + padding}, Service::kAlways);
   }
   if (weather == Weather::newPuzzle) {
     const Json puzzle{{"prefix", "again"}, {"bits", 8}};

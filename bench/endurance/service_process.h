@@ -3,7 +3,14 @@
 #include <quorrin/linux.h>
 #include <sys/types.h>
 
+#include <cstddef>
+
+#include "platform/http.h"
+
 namespace quorrin {
+
+/// The most that the SDK takes of one answer.
+inline const std::size_t kLargestAnswer = HttpRequest().maxAnswerSize;
 
 /// What the service does to the next verification.
 enum class Weather : char {
@@ -18,6 +25,8 @@ enum class Weather : char {
   onlyBypassAnswers,
   nothingAnswers,
   interactive,
+  endlessAnswer,    ///< The ticket's answer never ends.
+  oversizedAnswer,  ///< The ticket's answer is twice the largest that the SDK takes.
 };
 
 /// The stand-in in a process of its own, so that its memory, files and threads are not counted as the

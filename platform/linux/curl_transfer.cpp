@@ -1,9 +1,11 @@
 #include "platform/linux/curl_transfer.h"
 
 #include <openssl/ssl.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <utility>
 
 #include "platform/linux/curl_errors.h"
@@ -171,9 +173,19 @@ bool CurlTransfer::takeHeaderLine(std::string_view line) {
 }
 
 bool CurlTransfer::takeBody(ByteView bytes) {
-  if (bytes.size() > request_.maxAnswerSize - response_.body.size()) return false;
-  response_.body += bytes;
-  return true;
+  if (body_.size() == 0 && isAnnouncedTooLarge()) return false;
+  return body_.append(bytes);
+}
+
+/// An answer that says beforehand that it is too large is not read at all. Its length is that on the wire,
+/// which says nothing about the body once it is decoded.
+bool CurlTransfer::isAnnouncedTooLarge() const {
+  curl_off_t length = -1;
+  curl_easy_getinfo(handle_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  const bool isEncoded = std::ranges::any_of(response_.headers, [](const auto& header) {
+    return strcasecmp(header.first.c_str(), "Content-Encoding") == 0;
+  });
+  return length >= 0 && static_cast<std::uint64_t>(length) > request_.maxAnswerSize && !isEncoded;
 }
 
 TransferOutcome CurlTransfer::takeOutcome(CURLcode result) {
@@ -181,7 +193,8 @@ TransferOutcome CurlTransfer::takeOutcome(CURLcode result) {
     long status = 0;
     curl_easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &status);
     response_.status = static_cast<int>(status);
-    return std::move(response_);
+    response_.body = body_.take();
+    return std::make_shared<HttpResponse>(std::move(response_));
   }
 
   const auto code = isAwaitingAnswer() ? codeAfterSending(result) : codeBeforeSending(handle_.get(), result);

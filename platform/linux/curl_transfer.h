@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/http.h"
+#include "platform/linux/answer_body.h"
 #include "platform/linux/https_module.h"
 #include "platform/linux/open_sockets.h"
 #include "platform/linux/owned.h"
@@ -53,6 +54,7 @@ class CurlTransfer {
   bool maySend(int localPort);
   bool takeHeaderLine(std::string_view line);
   bool takeBody(ByteView bytes);
+  bool isAnnouncedTooLarge() const;
   const char* describe(TransportError::Code code, CURLcode result) const;
 
   const HttpRequest request_;
@@ -68,6 +70,7 @@ class CurlTransfer {
   long sends_ = 0;
   std::size_t headerBytes_ = 0;
   HttpResponse response_;
+  AnswerBody body_{request_.maxAnswerSize};
 };
 
 }  // namespace quorrin

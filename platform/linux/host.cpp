@@ -92,14 +92,14 @@ class LinuxHost final : public Host {
             .moduleName = moduleName()};
   }
 
+  /// As gettext reads them. The first of the locale's variables that is set names the locale, and the list
+  /// of languages comes before it, except in the C locale: its messages are the program's own, whatever
+  /// the list says. A list that names no language, such as "C", leaves the choice to the locale.
   std::vector<std::string> preferredLanguages() const override {
-    // In the order that gettext reads them. A list of languages that names none, such as "C", leaves the
-    // choice to the locale; of the locale's variables, the first that is set decides.
+    const std::string locale = messagesLocale();
+    if (locale == "C" || locale == "POSIX") return {};
     if (auto tags = languageTags(environment("LANGUAGE").value_or("")); !tags.empty()) return tags;
-    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-      if (const auto locale = environment(variable)) return languageTags(*locale);
-    }
-    return {};
+    return languageTags(locale);
   }
 
   std::optional<std::string> environment(const char* name) const override {
@@ -126,6 +126,14 @@ class LinuxHost final : public Host {
   }
 
  private:
+  /// The locale of messages, or "C" when no variable names one. "C.UTF-8" is a locale of its own.
+  std::string messagesLocale() const {
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+      if (auto locale = environment(variable)) return std::move(*locale);
+    }
+    return "C";
+  }
+
   const AppIdentity app_{validUtf8(hostOptions().appId), validUtf8(hostOptions().appName),
                          validUtf8(hostOptions().appVersion), validUtf8(hostOptions().appBuild)};
   const SystemIdentity system_ = readSystemIdentity();

@@ -23,7 +23,9 @@ struct TransferFailure {
   bool requestSent = false;
 };
 
-using TransferOutcome = std::variant<TransferFailure, HttpResponse>;
+/// An answer is handed over rather than copied, as a promise would copy it to each waiter: it may be as
+/// large as its request allows.
+using TransferOutcome = std::variant<TransferFailure, std::shared_ptr<HttpResponse>>;
 
 /// A request, and whoever waits for it.
 struct PendingRequest {
@@ -51,7 +53,7 @@ class HttpsTransport {
 
 /// Raised whenever either side of the door changes shape, so that a stray module from another build is
 /// refused rather than run.
-constexpr int kHttpsModuleRevision = 1;
+constexpr int kHttpsModuleRevision = 2;
 
 /// What the module does for the library. Any thread.
 class HttpsModule {

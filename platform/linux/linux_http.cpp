@@ -38,11 +38,11 @@ Task<HttpResponse> LinuxHttp::send(HttpRequest request) {
   arrival.transport->submit({std::move(request), std::move(proxy), task.stop, ended});
   const std::stop_callback onCancel(task.stop, [transport = arrival.transport] { transport->wake(); });
 
-  TransferOutcome outcome = co_await ended;
+  const TransferOutcome outcome = co_await ended;
   if (const auto* failure = std::get_if<TransferFailure>(&outcome)) {
     throw TransportError(failure->code, failure->description, failure->requestSent);
   }
-  co_return std::get<HttpResponse>(std::move(outcome));
+  co_return std::move(*std::get<std::shared_ptr<HttpResponse>>(outcome));
 }
 
 /// The first call asks for the module; every later one shares what it brings.

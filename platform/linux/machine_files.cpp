@@ -34,25 +34,57 @@ std::optional<std::string> firstLine(const fs::path& file) {
   return cleanText(line);
 }
 
-/// What firmware holds where its maker put no name, in lower case.
-constexpr std::array<std::string_view, 9> kFirmwarePlaceholders{"to be filled by o.e.m.",
-                                                                "system product name",
-                                                                "system name",
-                                                                "default string",
-                                                                "not applicable",
-                                                                "not specified",
-                                                                "none",
-                                                                "n/a",
-                                                                "o.e.m."};
+/// In lower case, with every run of other characters than ASCII letters and digits as one blank:
+/// "O.E.M." is "o e m". Bytes beyond ASCII stay as they are.
+std::string words(std::string_view text) {
+  std::string result;
+  for (const char c : text) {
+    const bool isWordPart = g_ascii_isalnum(c) || static_cast<unsigned char>(c) >= 0x80;
+    if (isWordPart) {
+      result += g_ascii_tolower(c);
+    } else if (!result.empty() && result.back() != ' ') {
+      result += ' ';
+    }
+  }
+  if (!result.empty() && result.back() == ' ') result.pop_back();
+  return result;
+}
+
+/// What firmware holds where its maker put no name: the fields of a template, as words.
+constexpr std::array<std::string_view, 5> kTemplateWords{"o e m", "oem", "product name", "to be filled",
+                                                         "default string"};
+/// Whole names that say nothing, as words.
+constexpr std::array<std::string_view, 12> kNamesOfNothing{
+    "none",          "n a",         "na",        "unknown", "not applicable", "not specified",
+    "not available", "not defined", "undefined", "invalid", "all series",     "system name"};
+
+bool containsWords(const std::string& text, std::string_view phrase) {
+  const std::string padded = ' ' + text + ' ';
+  return padded.find(' ' + std::string(phrase) + ' ') != std::string::npos;
+}
+
+/// "Type1ProductConfigId", "Type2 - Board Product Name1": the labels of the firmware's own tables.
+bool isTableLabel(std::string_view text) {
+  if (!text.starts_with("type")) return false;
+  text.remove_prefix(4);
+  if (text.starts_with(' ')) text.remove_prefix(1);
+  return !text.empty() && g_ascii_isdigit(text.front());
+}
+
+bool isPlaceholder(std::string_view name) {
+  const std::string text = words(name);
+  // Without a letter: a serial of zeros, or a lone dash.
+  const bool hasLetters = std::ranges::any_of(text, [](char c) { return !g_ascii_isdigit(c) && c != ' '; });
+  if (!hasLetters || isTableLabel(text)) return true;
+  const auto isIn = [&](std::string_view phrase) { return containsWords(text, phrase); };
+  return std::ranges::any_of(kTemplateWords, isIn) ||
+         std::ranges::find(kNamesOfNothing, text) != kNamesOfNothing.end();
+}
 
 /// A name from the firmware's tables.
 std::optional<std::string> firmwareName(const fs::path& file) {
   auto name = firstLine(file);
-  if (!name) return std::nullopt;
-  const OwnedText lowered(g_ascii_strdown(name->c_str(), -1));
-  return std::ranges::find(kFirmwarePlaceholders, lowered.get()) == kFirmwarePlaceholders.end()
-             ? name
-             : std::nullopt;
+  return name && !isPlaceholder(*name) ? name : std::nullopt;
 }
 
 /// What follows `label` on the first line that begins with it.

@@ -48,6 +48,19 @@ void sendWithGoodbye(int socket, BIO* stream, std::string_view response) {
   BIO_ssl_shutdown(stream);
 }
 
+/// Until the client leaves.
+void sendEndlessBody(BIO* stream) {
+  constexpr std::size_t kChunkSize = 0x10000;
+  if (!send(stream,
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n")) {
+    return;
+  }
+  const std::string chunk = "10000\r\n"  // its size, in hexadecimal
+                            + std::string(kChunkSize, ' ') + "\r\n";
+  while (send(stream, chunk)) {
+  }
+}
+
 bool preventsConnecting(Fault fault) {
   return fault == Fault::refuse || fault == Fault::stallTunnel || fault == Fault::stallHandshake;
 }
@@ -173,6 +186,7 @@ bool Server::answerNextRequest(const Connection& connection, BIO* stream) {
 
   auto response = service_.handle(*request);
   if (fault == Fault::stallAnswer) waitUntilClosed(connection.socket);
+  if (fault == Fault::endlessAnswer) sendEndlessBody(stream);
   if (fault == Fault::closeIdle) sendWithGoodbye(connection.socket, stream, wireForm(*request, response));
   return fault == Fault::none && send(stream, wireForm(*request, std::move(response)));
 }

@@ -21,6 +21,7 @@ enum class Fault {
   stallAnswer,     ///< The service handles the request, and no response follows.
   closeIdle,       ///< The response is sent, and then the connection is closed with a goodbye in TLS.
   drop,            ///< The service handles the request, and the connection closes without a response.
+  endlessAnswer,   ///< The service handles the request, and the response's body, in chunks, never ends.
 };
 
 /// Puts a `Service` on the network: a CONNECT proxy on a free loopback port, whose every tunnel, for

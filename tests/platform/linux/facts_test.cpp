@@ -44,6 +44,24 @@ TEST_F(MachineFilesTest, NamesAreTrimmedAndMadeValid) {
   EXPECT_EQ(files.processor(), "Fast CPU @ 3GHz");
 }
 
+TEST_F(MachineFilesTest, FirmwarePlaceholdersNameNoModelOrBoard) {
+  for (const char* placeholder :
+       {"To be filled by O.E.M.", "O.E.M.", "OEM", "System Product Name", "Base Board Product Name",
+        "Default string", "System Name", "Unknown", "Not Available", "N/A", "INVALID", "All Series",
+        "Type1ProductConfigId", "Type2 - Board Product Name1", "0123456789", "-"}) {
+    write("sys/class/dmi/id/product_name", placeholder);
+    write("sys/class/dmi/id/board_name", placeholder);
+    EXPECT_EQ(files.model(), std::nullopt) << placeholder;
+    EXPECT_EQ(files.board(), std::nullopt) << placeholder;
+  }
+  for (const char* name :
+       {"ThinkPad X1 Carbon Gen 9", "20XW0055US", "MS-7C02", "Standard PC (Q35 + ICH9, 2009)",
+        "Virtual Machine", "NanoPi R4S", "Z390 AORUS PRO", "Type C Dock 2"}) {
+    write("sys/class/dmi/id/product_name", name);
+    EXPECT_EQ(files.model(), name);
+  }
+}
+
 TEST_F(MachineFilesTest, TheGpuIsLookedUpUnderItsOwnVendor) {
   write("sys/class/drm/card0/device/vendor", "0x1b2c");
   write("sys/class/drm/card0/device/device", "0x0042");

@@ -4,30 +4,52 @@
 #include <quorrin/linux.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace quorrin {
 namespace {
 
-using testing::ElementsAre;
+struct LocaleCase {
+  const char* all;
+  const char* messages;
+  const char* lang;
+  const char* languages;
+  std::vector<std::string> expected;
+};
 
-TEST(HostTest, LanguagesComeFromTheFirstLocaleVariableThatIsSet) {
-  unsetenv("LC_MESSAGES");
-  setenv("LANG", "de_DE.UTF-8@euro", 1);
-  setenv("LC_ALL", "", 1);
-  setenv("LANGUAGE", "pt_BR::fr", 1);
-  EXPECT_THAT(systemHost().preferredLanguages(), ElementsAre("pt-BR", "fr"));
+/// Empty is unset, as gettext takes it.
+void setOrUnset(const char* name, const char* value) {
+  if (*value) {
+    setenv(name, value, 1);
+  } else {
+    unsetenv(name);
+  }
+}
 
-  unsetenv("LANGUAGE");
-  EXPECT_THAT(systemHost().preferredLanguages(), ElementsAre("de-DE"));
-
-  setenv("LC_ALL", "C.UTF-8", 1);
-  EXPECT_THAT(systemHost().preferredLanguages(), ElementsAre());
-
-  // A list of languages that names none leaves the choice to the locale.
-  unsetenv("LC_ALL");
-  for (const char* none : {"C", "POSIX", "C.UTF-8:POSIX"}) {
-    setenv("LANGUAGE", none, 1);
-    EXPECT_THAT(systemHost().preferredLanguages(), ElementsAre("de-DE")) << none;
+TEST(HostTest, LanguagesAreThoseThatGettextWouldUse) {
+  const std::vector<LocaleCase> cases{
+      {"", "", "de_DE.UTF-8@euro", "pt_BR::fr", {"pt-BR", "fr"}},
+      {"", "", "de_DE.UTF-8@euro", "", {"de-DE"}},
+      {"", "fr_FR", "de_DE", "", {"fr-FR"}},
+      {"C.UTF-8", "fr_FR", "de_DE", "", {}},
+      // A list of languages that names none leaves the choice to the locale.
+      {"", "", "de_DE", "C", {"de-DE"}},
+      {"", "", "de_DE", "C.UTF-8:POSIX", {"de-DE"}},
+      // In the C locale, messages are untranslated whatever the list says; without a locale, it is C.
+      {"C", "", "de_DE", "fr", {}},
+      {"", "POSIX", "de_DE", "fr", {}},
+      {"", "", "", "fr", {}},
+      {"", "fr_FR", "C", "de", {"de"}},
+      {"C.UTF-8", "", "", "fr", {"fr"}},
+  };
+  for (const auto& [all, messages, lang, languages, expected] : cases) {
+    setOrUnset("LC_ALL", all);
+    setOrUnset("LC_MESSAGES", messages);
+    setOrUnset("LANG", lang);
+    setOrUnset("LANGUAGE", languages);
+    EXPECT_EQ(systemHost().preferredLanguages(), expected)
+        << "LC_ALL=" << all << " LC_MESSAGES=" << messages << " LANG=" << lang << " LANGUAGE=" << languages;
   }
 }
 

@@ -276,6 +276,10 @@ TEST_F(Https, AnAnswerBeyondTheLimitIsAnError) {
 
   service.respondWith("/", {200, {}, Bytes((32 << 20) + 1, 'x')});
   EXPECT_THAT(send(post()), IsFailure(Code::answerTooLarge, true));
+
+  server.setFault(kHost, Fault::endlessAnswer, "/endless");
+  EXPECT_THAT(send({.url = url(kHost, "/endless")}), IsFailure(Code::answerTooLarge, true));
+  EXPECT_THAT(send({.url = url(kHost)}), IsAnswer(200));
 }
 
 TEST_F(Https, TheProxyVariablesCountUnlessAProxyIsNamed) {
