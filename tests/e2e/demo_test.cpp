@@ -177,7 +177,9 @@ TEST_F(DemoAgainstAServiceTest, SendsThisMachinesSignalsWithAndWithoutADisplay) 
   EXPECT_EQ(headless.at("app").at("id"), "io.quorrin.demo");
   EXPECT_EQ(headless.at("screen").at("width"), nullptr);
 
-  const Json onScreen = lastTicketRequest(QUORRIN_DEMO " ").at("signals");
+  // The demo opens its display for its login window, which it shows for a dialog's scenario. This service
+  // asks for no dialog.
+  const Json onScreen = lastTicketRequest(QUORRIN_DEMO " ", "--scenario interactive").at("signals");
   EXPECT_EQ(onScreen.at("screen").at("width"), VirtualDisplay::kWidth);
 }
 

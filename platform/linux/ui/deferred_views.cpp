@@ -2,12 +2,28 @@
 
 #include <utility>
 
+#include "platform/linux/ui/display.h"
 #include "platform/linux/ui/web_module_loader.h"
+#include "platform/runtime.h"
 
 namespace quorrin {
 
 DeferredWebView::DeferredWebView() {
-  loadWebModule().then([weak = std::weak_ptr(state_)](const WebModuleLoad& load) {
+  if (hasDisplay()) {
+    start(state_);
+    return;
+  }
+  displayOpened_.add(gdk_display_manager_get(), "display-opened", [weak = std::weak_ptr(state_)] {
+    // In a turn of its own: the gtk_init that opened the display is still at work.
+    systemRuntime().main().post([weak] {
+      if (const auto state = weak.lock()) start(state);
+    });
+  });
+}
+
+void DeferredWebView::start(const std::shared_ptr<State>& started) {
+  if (std::exchange(started->loading, true)) return;
+  loadWebModule().then([weak = std::weak_ptr(started)](const WebModuleLoad& load) {
     const auto state = weak.lock();
     if (!state) return;
     if (load.module) state->view = load.module->makeHiddenWebView();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/linux/glib_owned.h"
+#include "platform/linux/ui/connections.h"
 #include "platform/linux/ui/event_sender.h"
 #include "platform/linux/ui/web_module.h"
 #include "platform/ui.h"
@@ -18,7 +19,8 @@
 
 namespace quorrin {
 
-/// A hidden web view. Where no module can be loaded, it does nothing: nobody waits for a hidden view.
+/// A hidden web view, which loads the module once a display is open: for an app that has yet to start GTK,
+/// once it has. Where no module can be loaded, it does nothing: nobody waits for a hidden view.
 class DeferredWebView final : public WebView {
  public:
   DeferredWebView();
@@ -36,13 +38,18 @@ class DeferredWebView final : public WebView {
   struct State {
     std::unique_ptr<WebView> view;
     std::vector<Call> waiting;
+    /// Set once the module is asked for.
+    bool loading = false;
     /// Set when no module could be loaded.
     bool absent = false;
   };
 
+  static void start(const std::shared_ptr<State>& started);
   void call(Call call);
 
   std::shared_ptr<State> state_ = std::make_shared<State>();
+  /// Until a display opens.
+  Connections displayOpened_;
 };
 
 /// A dialog's window, which opens once the module has arrived and has started the web engine: at once, when

@@ -32,7 +32,8 @@ bool looksDark(GtkWidget* window) {
 class LinuxUi final : public Ui {
  public:
   bool prefersDark(const Presenter* presenter) override {
-    if (!hasDisplay()) return false;
+    // Until GTK is up, whoever starts it, only the desktop can tell.
+    if (!hasDisplay()) return desktopPrefersDark();
     if (GtkWindow* const window = windowOf(presenter)) return looksDark(GTK_WIDGET(window));
     return desktopPrefersDark() || looksDark(ownWidget(gtk_window_new(GTK_WINDOW_TOPLEVEL)).get());
   }
@@ -45,12 +46,13 @@ class LinuxUi final : public Ui {
 
   // WebKit lives in a module of its own, which the first of these two loads.
   std::unique_ptr<WebView> makeHiddenWebView() override {
-    return hasDisplay() ? std::make_unique<DeferredWebView>() : nullptr;
+    return mayHaveDisplay() ? std::make_unique<DeferredWebView>() : nullptr;
   }
 
   std::unique_ptr<DialogWindow> openDialog(const Presenter* presenter, const DialogLayout& layout,
                                            WebView* warm, std::shared_ptr<DialogEvents> events) override {
-    if (!hasDisplay()) return nullptr;
+    // An app without GTK of its own gets it here, and only here: nothing else of the SDK needs a display.
+    if (!openDisplay()) return nullptr;
     GtkWindow* const window = windowOf(presenter);
     GtkWindow* const parent = window && gtk_widget_get_mapped(GTK_WIDGET(window)) ? window : nullptr;
     WebView* const arrived = warm ? static_cast<DeferredWebView*>(warm)->arrived() : nullptr;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "testing/desktop.h"
+#include "testing/main_loop.h"
 
 namespace quorrin {
 namespace {
@@ -14,14 +15,17 @@ namespace {
 /// The parameter is DISPLAY, or null.
 class NoDisplay : public testing::TestWithParam<const char*> {};
 
-TEST_P(NoDisplay, GivesNoViewsSaysNothingAndLeavesTheLocale) {
+TEST_P(NoDisplay, OpensNoDialogSaysNothingAndLeavesTheLocale) {
   if (gdk_display_get_default()) GTEST_SKIP() << "Needs a process of its own";
   unsetenv("WAYLAND_DISPLAY");
   GetParam() ? setenv("DISPLAY", GetParam(), 1) : unsetenv("DISPLAY");
   setenv("LC_ALL", "C.UTF-8", 1);
 
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(systemUi().makeHiddenWebView());
+  // A display that is named may yet be opened by the app, and a hidden view waits for that.
+  const auto hidden = systemUi().makeHiddenWebView();
+  EXPECT_EQ(hidden != nullptr, GetParam() != nullptr);
+  if (hidden) hidden->loadHtml("<p>", {});
   EXPECT_FALSE(systemUi().openDialog(nullptr, {}, nullptr, {}));
   EXPECT_FALSE(systemUi().prefersDark(nullptr));
   EXPECT_FALSE(systemUi().reducesMotion());
@@ -30,6 +34,24 @@ TEST_P(NoDisplay, GivesNoViewsSaysNothingAndLeavesTheLocale) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, NoDisplay, testing::Values(nullptr, ":31999"));
+
+TEST(Ui, LeavesGtkToTheAppAndWarmsAViewOnceTheAppHasStartedIt) {
+  if (gdk_display_get_default()) GTEST_SKIP() << "Needs a process of its own";
+  VirtualDisplay::shared();
+  setenv("LC_ALL", "C.UTF-8", 1);
+
+  const auto hidden = systemUi().makeHiddenWebView();
+  ASSERT_TRUE(hidden);
+  hidden->loadHtml("<p>", {});
+  systemUi().prefersDark(nullptr);
+  systemUi().reducesMotion();
+  EXPECT_FALSE(gdk_display_get_default());
+
+  // The app starts GTK, later, and its gtk_init still sets the locale.
+  gtk_init(nullptr, nullptr);
+  EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C.UTF-8");
+  EXPECT_TRUE(runMainLoopUntil([] { return !webProcesses().empty(); })) << "The hidden view did not start";
+}
 
 TEST(Ui, AppearanceAndMotionFollowGtksSettings) {
   VirtualDisplay::shared();

@@ -167,6 +167,8 @@ TEST_F(WebViewTest, ThePageRunsInASandboxWhereverOneCanBeMade) {
 }
 
 TEST_F(WebViewTest, ADialogTakesOverTheWarmProcessAndLeavesNoneBehind) {
+  // A hidden view waits for the app to start GTK.
+  gtk_init(nullptr, nullptr);
   for (int round = 0; round < 3; ++round) {
     auto warm = systemUi().makeHiddenWebView();
     warm->loadHtml("", "");
