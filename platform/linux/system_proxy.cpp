@@ -6,7 +6,6 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
-#include <ranges>
 #include <utility>
 #include <variant>
 
@@ -55,11 +54,14 @@ bool isHostName(const char* host) {
   if (!ascii) return false;
   std::string_view name = ascii.get();
   if (name.ends_with('.')) name.remove_suffix(1);
-  if (name.empty() || name.size() > kMaxHostNameBytes) return false;
-  for (const auto label : std::views::split(name, '.')) {
+  if (name.size() > kMaxHostNameBytes) return false;
+  while (true) {
+    const auto dot = name.find('.');
+    const auto label = name.substr(0, dot);
     if (label.empty() || label.size() > kMaxLabelBytes) return false;
+    if (dot == std::string_view::npos) return true;
+    name.remove_prefix(dot + 1);
   }
-  return true;
 }
 
 /// A proxy URL that is whole and plain, split after its scheme.
