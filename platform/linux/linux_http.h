@@ -21,8 +21,8 @@ class LinuxHttp final : public Http {
 
   /// A `proxy` URL, as the host names it, serves every request; one that cannot be used fails them all.
   /// Empty, each request asks `systemProxy` which way its URL takes: the time that this takes counts
-  /// against the request's limits. `trustedCertificate` is the path of a
-  /// PEM file to trust beside the system's roots, or empty.
+  /// against the request's limits. `trustedCertificate` is the path of a PEM file to trust beside the
+  /// system's roots, or empty.
   LinuxHttp(std::string proxy, std::string trustedCertificate,
             const ProxyLookup& systemProxy = systemProxyLookup(),
             ModuleLoader loadModule = libraryHttpsModule);

@@ -24,8 +24,8 @@ using OwnedSource = Owned<GSource, g_source_unref>;
 constexpr std::array<std::string_view, 6> kCurlSchemes = {"http",    "https",  "socks4",
                                                           "socks4a", "socks5", "socks5h"};
 
-/// GIO's schemes, and libcurl's for the same. GIO's SOCKS 5 leaves host names to the proxy, and so must
-/// libcurl's, or the page and the requests would not agree on where names are looked up.
+/// The schemes of a resolver's answers and of the host's proxy, and libcurl's for the same. GIO's SOCKS 5
+/// leaves host names to the proxy, and so must libcurl's: the page and the requests look them up alike.
 constexpr std::pair<std::string_view, std::string_view> kGioSchemes[] = {
     {"http", "http"},       {"https", "https"},     {"socks", "socks5h"}, {"socks5", "socks5h"},
     {"socks5h", "socks5h"}, {"socks4a", "socks4a"}, {"socks4", "socks4"},
@@ -35,6 +35,7 @@ constexpr std::pair<std::string_view, std::string_view> kGioSchemes[] = {
 constexpr std::size_t kMaxHostNameBytes = 253;
 constexpr std::size_t kMaxLabelBytes = 63;
 
+/// Of a request that has no way to go, as where libcurl cannot find its proxy.
 constexpr TransportError::Code kNoRoute = TransportError::Code::dnsLookupFailed;
 
 constexpr std::string_view kDirect = "direct://";
