@@ -422,34 +422,29 @@ TEST(HostProxyDeathTest, OutranksTheDesktopsInTheSettings) {
   EXPECT_EXIT(readWithTheHostsProxy(), testing::ExitedWithCode(0), "");
 }
 
-/// In a process of its own, which GIO has not yet given GNOME's resolver. Says on standard error where
-/// the settings and the traffic part.
-[[noreturn]] void sendWithEachVariable() {
+/// Whether the settings say that a proxy is set exactly when a request goes through it, with `variable`
+/// naming one. In a process of its own, which GIO has not yet given GNOME's resolver, and whose
+/// environment changes before any thread reads it.
+bool agreeWith(const char* variable) {
   setenv("XDG_CURRENT_DESKTOP", "XFCE", 1);
   standin::Service service;
   standin::Server server{service};
-  const auto tunnels = [&] { return server.tunnels(settings::kApiHosts[0]); };
-  bool agree = true;
-  for (const char* name : {"ALL_PROXY", "all_proxy", "HTTPS_PROXY", "http_proxy"}) {
-    setenv(name, server.proxyUrl().c_str(), 1);
-    const bool isSet = readProxySettings().value().https.isEnabled;
-    const int before = tunnels();
-    LinuxHttp client("", server.certificatePath());
-    const Code code = send(client);
-    const bool wentThrough = code == Code{} && tunnels() == before + 1;
-    if (isSet != wentThrough || (!wentThrough && code != Code::cannotFindHost)) {
-      std::fprintf(stderr, "%s: set %d, went through %d, code %d\n", name, isSet, wentThrough,
-                   static_cast<int>(code));
-      agree = false;
-    }
-    unsetenv(name);
-  }
-  std::exit(agree ? 0 : 1);
+  setenv(variable, server.proxyUrl().c_str(), 1);
+
+  const bool isSet = readProxySettings().value().https.isEnabled;
+  LinuxHttp client("", server.certificatePath());
+  const Code code = send(client);
+  const bool wentThrough = code == Code{} && server.tunnels(settings::kApiHosts[0]) == 1;
+  std::fprintf(stderr, "set %d, went through %d, ended with %d\n", isSet, wentThrough,
+               static_cast<int>(code));
+  return isSet == wentThrough && (wentThrough || code == Code::cannotFindHost);
 }
 
 TEST(ProxyVariablesDeathTest, SayThatAProxyIsSetExactlyWhenTheyCarryTheTraffic) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(sendWithEachVariable(), testing::ExitedWithCode(0), "");
+  for (const char* variable : {"ALL_PROXY", "all_proxy", "HTTPS_PROXY", "http_proxy"}) {
+    EXPECT_EXIT(std::exit(agreeWith(variable) ? 0 : 1), testing::ExitedWithCode(0), "") << variable;
+  }
 }
 
 }  // namespace
