@@ -37,12 +37,14 @@ struct QuorrinHostOptions {
 };
 
 /// Sets the backend's options. Call it once, before anything else of the SDK; later the options are
-/// fixed, and it returns false.
+/// fixed, and it returns false with one line on standard error.
 ///
-/// It also returns false, and changes nothing, when the proxy is not a URL of that kind, when the
+/// It also returns false, and changes nothing, when the proxy is not a URL of that kind (a control
+/// character anywhere in it, also encoded, or a host that cannot be a host name, is enough), when the
 /// certificate is missing, cannot be read or is not a PEM certificate, or when the state directory cannot
-/// be made owner-only. Then one line on standard error names the option and says why, and the app may
-/// call again. Relative paths are taken from the working directory at the time of the call.
+/// be made owner-only. Then one line on standard error names the option and says why, never quoting the
+/// proxy, and the app may call again. Relative paths are taken from the working directory at the time of
+/// the call.
 QUORRIN_API bool setHostOptions(QuorrinHostOptions options) noexcept;
 
 /// The presenter for one of the app's windows, or for none when `window` is null. Main thread only.

@@ -15,7 +15,8 @@ using Code = TransportError::Code;
 
 LinuxHttp::LinuxHttp(std::string proxy, std::string trustedCertificate, const ProxyLookup& systemProxy,
                      ModuleLoader loadModule)
-    : proxy_(std::move(proxy)),
+    : hostProxy_(std::move(proxy)),
+      curlProxy_(curlProxyFromHost(hostProxy_)),
       trustedCertificate_(std::move(trustedCertificate)),
       systemProxy_(systemProxy),
       loadModule_(loadModule) {}
@@ -27,8 +28,14 @@ Task<HttpResponse> LinuxHttp::send(HttpRequest request) {
   if (request.timeout <= 0s) throw TransportError(Code::timedOut, "timed out", false);
   // The module loads while the proxy is looked up.
   const Promise<Arrival> arrived = transport();
-  std::string proxy = proxy_;
-  if (proxy.empty()) proxy = co_await proxyFor(request, task.stop);
+  std::string proxy;
+  if (hostProxy_.empty()) {
+    proxy = co_await proxyFor(request, task.stop);
+  } else if (curlProxy_) {
+    proxy = *curlProxy_;
+  } else {
+    throw TransportError(Code::badUrl, "the host's proxy cannot be used", false);
+  }
 
   const Arrival arrival = co_await arrived;
   if (!arrival.transport)
@@ -74,12 +81,12 @@ Promise<LinuxHttp::Arrival> LinuxHttp::transport() {
 /// Takes the time spent from the request's limits, and gives up as the transfer would when they run out.
 Task<std::string> LinuxHttp::proxyFor(HttpRequest& request, std::stop_token stop) {
   const Instant asked = systemRuntime().now();
-  const Promise<std::optional<std::string>> proxy;
+  const Promise<std::optional<ProxyRoute>> route;
   systemProxy_.proxyFor(request.url, request.connectTimeout.value_or(request.timeout))
-      .then([proxy](const std::string& url) { proxy.resolve(url); });
-  const std::stop_callback onCancel(stop, [proxy] { proxy.resolve(std::nullopt); });
+      .then([route](const ProxyRoute& found) { route.resolve(found); });
+  const std::stop_callback onCancel(stop, [route] { route.resolve(std::nullopt); });
 
-  std::optional<std::string> chosen = co_await proxy;
+  std::optional<ProxyRoute> chosen = co_await route;
   if (!chosen) throw TransportError(Code::cancelled, "cancelled", false);
 
   const Duration spent = systemRuntime().now() - asked;
@@ -89,7 +96,8 @@ Task<std::string> LinuxHttp::proxyFor(HttpRequest& request, std::stop_token stop
     throw TransportError(Code::timedOut, "connect timed out", false);
   }
   if (request.timeout <= 0s) throw TransportError(Code::timedOut, "timed out", false);
-  co_return std::move(*chosen);
+  if (const auto* failure = std::get_if<TransportError>(&*chosen)) throw *failure;
+  co_return std::get<std::string>(std::move(*chosen));
 }
 
 void LinuxHttp::stop(Duration grace) {

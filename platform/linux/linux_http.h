@@ -19,9 +19,10 @@ class LinuxHttp final : public Http {
  public:
   using ModuleLoader = Promise<HttpsModuleLoad> (*)();
 
-  /// A `proxy` URL serves every request. Empty, each request asks `systemProxy` which one its URL takes:
-  /// the time that this takes counts against the request's limits. `trustedCertificate` is the path of a
-  /// PEM file to trust beside the system's roots, or empty.
+  /// A `proxy` URL, as the host names it, serves every request; one that cannot be used fails them all.
+  /// Empty, each request asks `systemProxy` which way its URL takes: the time that this takes counts
+  /// against the request's limits. `trustedCertificate` is the path of a PEM file to trust beside the
+  /// system's roots, or empty.
   LinuxHttp(std::string proxy, std::string trustedCertificate,
             const ProxyLookup& systemProxy = systemProxyLookup(),
             ModuleLoader loadModule = libraryHttpsModule);
@@ -51,7 +52,9 @@ class LinuxHttp final : public Http {
   Promise<Arrival> transport();
   Task<std::string> proxyFor(HttpRequest& request, std::stop_token stop);
 
-  const std::string proxy_;
+  /// As the host named it, and in libcurl's form when libcurl can use it.
+  const std::string hostProxy_;
+  const std::optional<std::string> curlProxy_;
   const std::string trustedCertificate_;
   const ProxyLookup& systemProxy_;
   const ModuleLoader loadModule_;

@@ -112,7 +112,11 @@ void fillDefaults(QuorrinHostOptions& options) {
 bool setHostOptions(QuorrinHostOptions options) noexcept {
   try {
     const std::lock_guard lock(settings().mutex);
-    if (settings().fixed) return false;
+    if (settings().fixed) {
+      std::fputs("Quorrin: setHostOptions refused: the SDK has been used, and its options are fixed\n",
+                 stderr);
+      return false;
+    }
     for (std::string* path : {&options.stateDirectory, &options.trustedCertificate}) makeAbsolute(*path);
     if (const auto fault = faultIn(options)) {
       std::fprintf(stderr, "Quorrin: setHostOptions refused: %s\n", fault->c_str());

@@ -24,19 +24,45 @@ using OwnedSource = Owned<GSource, g_source_unref>;
 constexpr std::array<std::string_view, 6> kCurlSchemes = {"http",    "https",  "socks4",
                                                           "socks4a", "socks5", "socks5h"};
 
-/// A resolver's schemes, and libcurl's for the same. GIO's SOCKS 5 leaves host names to the proxy.
-constexpr std::pair<std::string_view, std::string_view> kResolverSchemes[] = {
-    {"http", "http"},      {"https", "https"},     {"socks", "socks5h"},
-    {"socks5", "socks5h"}, {"socks4a", "socks4a"}, {"socks4", "socks4"},
+/// The schemes of a resolver's answers and of the host's proxy, and libcurl's for the same. GIO's SOCKS 5
+/// leaves host names to the proxy, and so must libcurl's: the page and the requests look them up alike.
+constexpr std::pair<std::string_view, std::string_view> kGioSchemes[] = {
+    {"http", "http"},       {"https", "https"},     {"socks", "socks5h"}, {"socks5", "socks5h"},
+    {"socks5h", "socks5h"}, {"socks4a", "socks4a"}, {"socks4", "socks4"},
 };
+
+/// Of a whole name, without its final dot, and of each of its labels.
+constexpr std::size_t kMaxHostNameBytes = 253;
+constexpr std::size_t kMaxLabelBytes = 63;
+
+/// Of a request that has no way to go, as where libcurl cannot find its proxy.
+constexpr TransportError::Code kNoRoute = TransportError::Code::dnsLookupFailed;
 
 constexpr std::string_view kDirect = "direct://";
 
 constexpr const char* kGnomeSchema = "org.gnome.system.proxy";
 
+bool isControl(char c) { return static_cast<unsigned char>(c) < ' ' || c == '\x7f'; }
+
 bool hasBlankOrControl(std::string_view text) {
-  return std::ranges::any_of(text,
-                             [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == '\x7f'; });
+  return std::ranges::any_of(text, [](char c) { return c == ' ' || isControl(c); });
+}
+
+/// A name that a resolver could look up, or an address.
+bool isHostName(const char* host) {
+  if (g_hostname_is_ip_address(host)) return true;
+  const OwnedText ascii(g_hostname_to_ascii(host));
+  if (!ascii) return false;
+  std::string_view name = ascii.get();
+  if (name.ends_with('.')) name.remove_suffix(1);
+  if (name.size() > kMaxHostNameBytes) return false;
+  while (true) {
+    const auto dot = name.find('.');
+    const auto label = name.substr(0, dot);
+    if (label.empty() || label.size() > kMaxLabelBytes) return false;
+    if (dot == std::string_view::npos) return true;
+    name.remove_prefix(dot + 1);
+  }
 }
 
 /// A proxy URL that is whole and plain, split after its scheme.
@@ -55,15 +81,27 @@ std::variant<ProxyUrl, std::string> parsedProxyUrl(std::string_view url) {
 
   const Owned<GUri, g_uri_unref> parsed(g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr));
   if (!parsed) return "is not a URL";
-  // Decoded, the host could still hold a line break.
+  // Decoded, each part could still hold a line break. libcurl would then drop the proxy, and go direct.
+  const char* const userInfo = g_uri_get_userinfo(parsed.get());
+  if (userInfo && std::ranges::any_of(std::string_view(userInfo), isControl)) {
+    return "has a control character in its user name or password";
+  }
   const char* const host = g_uri_get_host(parsed.get());
   if (!host || !*host || hasBlankOrControl(host)) return "names no host";
+  if (!isHostName(host)) return "names a host that cannot be a host name";
   if (g_uri_get_port(parsed.get()) == 0) return "has a port outside 1 to 65535";
   const std::string_view path = g_uri_get_path(parsed.get());
   if ((!path.empty() && path != "/") || g_uri_get_query(parsed.get()) || g_uri_get_fragment(parsed.get())) {
     return "has more than a host and a port";
   }
   return ProxyUrl{g_uri_get_scheme(parsed.get()), text.substr(text.find("://"))};
+}
+
+std::optional<std::string> curlFormOf(const ProxyUrl& url) {
+  for (const auto& [gioScheme, curlScheme] : kGioSchemes) {
+    if (url.scheme == gioScheme) return std::string(curlScheme) + url.rest;
+  }
+  return std::nullopt;
 }
 
 // The settings.
@@ -95,9 +133,10 @@ ProxySettings settingsFromUrls(const std::string& httpUrl, const std::string& ht
   return settings;
 }
 
+/// As libproxy reads them: it knows no "all_proxy", and takes the HTTP proxy for HTTPS too.
 ProxySettings variableSettings() {
-  return settingsFromUrls(variable({"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}),
-                          variable({"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}));
+  return settingsFromUrls(variable({"http_proxy", "HTTP_PROXY"}),
+                          variable({"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY"}));
 }
 
 /// Keys of one schema, each read only when the schema has it with the type it should have.
@@ -179,7 +218,7 @@ std::string defaultResolverName() {
 /// One lookup, shared by the resolver's answer and the patience's end, of which the first settles it.
 struct Lookup {
   std::string url;
-  Promise<std::string> proxy;
+  Promise<ProxyRoute> route;
   OwnedObject<GProxyResolver> resolver;
   guint patienceMillis = 0;
   OwnedObject<GCancellable> cancellable{g_cancellable_new()};
@@ -215,14 +254,21 @@ void takeAnswer(GObject* resolver, GAsyncResult* result, gpointer data) {
   unshare(data);
   const Owned<gchar*, g_strfreev> answers(
       g_proxy_resolver_lookup_finish(G_PROXY_RESOLVER(resolver), result, nullptr));
-  lookup->proxy.resolve(answers ? curlProxyFrom(answers.get()) : "");
+  if (!answers) {
+    lookup->route.resolve(TransportError(kNoRoute, "the system's proxy could not be looked up", false));
+  } else if (auto proxy = curlProxyFrom(answers.get())) {
+    lookup->route.resolve(std::move(*proxy));
+  } else {
+    lookup->route.resolve(TransportError(kNoRoute, "the system names no proxy that can be used", false));
+  }
   if (lookup->patience) g_source_destroy(lookup->patience.get());
 }
 
 gboolean giveUp(gpointer data) {
   const SharedLookup& lookup = shared(data);
   g_cancellable_cancel(lookup->cancellable.get());
-  lookup->proxy.resolve("");
+  lookup->route.resolve(
+      TransportError(TransportError::Code::timedOut, "the system's proxy was not looked up in time", false));
   return G_SOURCE_REMOVE;
 }
 
@@ -287,28 +333,36 @@ std::optional<std::string> proxyUrlFault(std::string_view url) {
   return std::nullopt;
 }
 
-std::string curlProxyFrom(const char* const* answers) {
+std::optional<std::string> curlProxyFromHost(std::string_view url) {
+  if (proxyUrlFault(url)) return std::nullopt;
+  return curlFormOf(std::get<ProxyUrl>(parsedProxyUrl(url)));
+}
+
+std::optional<std::string> curlProxyFrom(const char* const* answers) {
   for (; answers && *answers; ++answers) {
-    if (*answers == kDirect) return {};
+    if (*answers == kDirect) return "";
     auto parsed = parsedProxyUrl(*answers);
     const auto* const url = std::get_if<ProxyUrl>(&parsed);
     // Without a scheme it would be taken for HTTP, which the resolver did not say.
     if (!url || std::string_view(*answers).find("://") == std::string_view::npos) continue;
-    for (const auto& [resolverScheme, curlScheme] : kResolverSchemes) {
-      if (url->scheme == resolverScheme) return std::string(curlScheme) + url->rest;
-    }
+    if (auto proxy = curlFormOf(*url)) return proxy;
   }
-  return {};
+  return std::nullopt;
 }
 
 ProxyLookup::ProxyLookup(GProxyResolver* resolver, Duration patience)
     : resolver_(resolver ? G_PROXY_RESOLVER(g_object_ref(resolver)) : nullptr), patience_(patience) {}
 
-Promise<std::string> ProxyLookup::proxyFor(std::string url, Duration limit) const {
+Promise<ProxyRoute> ProxyLookup::proxyFor(std::string url, Duration limit) const {
   GMainContext* const context = lookupContext();
   const auto wait =
       std::chrono::ceil<std::chrono::milliseconds>(std::clamp<Duration>(std::min(patience_, limit), 0s, 1h));
-  if (!context || wait <= 0ms) return resolved<std::string>();
+  if (!context) {
+    return resolved<ProxyRoute>(TransportError(kNoRoute, "the system's proxy cannot be looked up", false));
+  }
+  if (wait <= 0ms) {
+    return resolved<ProxyRoute>(TransportError(TransportError::Code::timedOut, "timed out", false));
+  }
 
   const auto lookup = std::make_shared<Lookup>(Lookup{
       .url = std::move(url),
@@ -320,7 +374,7 @@ Promise<std::string> ProxyLookup::proxyFor(std::string url, Duration limit) cons
     arrivals().lookups.push_back(lookup);
   }
   g_main_context_invoke(context, beginArrivals, nullptr);
-  return lookup->proxy;
+  return lookup->route;
 }
 
 const ProxyLookup& systemProxyLookup() {

@@ -72,7 +72,8 @@ TEST(DemoTest, ADialogWithoutADisplayIsAFailure) {
 }
 
 TEST(DemoTest, BadOptionsAreRefused) {
-  for (const char* options : {"--scenario magic", "--repeat 0", "--proxy p --trust /no/such.pem", "--what"}) {
+  for (const char* options : {"--scenario magic", "--repeat 0", "--proxy p --trust /no/such.pem", "--what",
+                              "--proxy http://ada:pw%0Ax@127.0.0.1:3128", "--proxy socks5://a..b:1080"}) {
     EXPECT_EQ(runDemo(options).status, 2) << options;
   }
 }

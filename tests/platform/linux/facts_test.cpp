@@ -174,11 +174,11 @@ TEST(LinuxFacts, ProxiesComeFromTheVariablesWithoutTheirCredentials) {
   EXPECT_FALSE(systemFacts().proxySettings().value().https.isEnabled);
 
   setenv("https_proxy", "http://ada:p@ss/word@proxy.example:3128/", 1);
+  // GIO's resolvers send nothing through it.
   setenv("ALL_PROXY", "socks5h://localhost:1080", 1);
   const auto settings = systemFacts().proxySettings().value();
-  EXPECT_TRUE(settings.https.isEnabled && settings.socks.isEnabled && !settings.http.isEnabled);
+  EXPECT_TRUE(settings.https.isEnabled && !settings.socks.isEnabled && !settings.http.isEnabled);
   EXPECT_EQ(settings.https.host, "proxy.example:3128");
-  EXPECT_EQ(settings.socks.host, "localhost:1080");
 }
 
 TEST(LinuxFacts, ThePathArrivesWithoutTheAppsMainLoop) {

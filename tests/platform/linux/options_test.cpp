@@ -43,6 +43,14 @@ TEST_F(HostOptions, EachUnsoundOptionIsRefusedWithALineThatNamesItAndTheAppMayCa
       {{.proxy = "http://ada:secret@[::1:3128"}, "proxy is not a URL"},
       {{.proxy = "http://ada:secret@proxy.test:0"}, "proxy has a port outside 1 to 65535"},
       {{.proxy = "http://proxy.test:3128\r\nX-Evil: 1"}, "proxy has a blank or a control character"},
+      {{.proxy = "http://ada:secret%0Ax@127.0.0.1:3128"},
+       "proxy has a control character in its user name or password"},
+      {{.proxy = "socks5://ada%0D%0Asecret:pw@127.0.0.1:1080"},
+       "proxy has a control character in its user name or password"},
+      {{.proxy = "http://ada:secret@" + std::string(64, 'a') + ".test:3128"},
+       "proxy names a host that cannot be a host name"},
+      {{.proxy = "http://ada:secret@" + std::string(1 << 20, 'a') + ":3128"},
+       "proxy names a host that cannot be a host name"},
       {{.trustedCertificate = folder.path() / "none.pem"}, "none.pem\" is missing"},
       {{.trustedCertificate = text / "below.pem"}, "below.pem\" is missing"},
       {{.trustedCertificate = folder.path()}, "is not a file"},
@@ -80,7 +88,7 @@ TEST_F(HostOptions, EachUnsoundOptionIsRefusedWithALineThatNamesItAndTheAppMayCa
                               .trustedCertificate = certificate.path()}));
   EXPECT_EQ(fs::status(state).permissions(), fs::perms::owner_all);
   EXPECT_EQ(hostOptions().proxy, "socks5h://ada:secret@proxy.test:1080");
-  EXPECT_FALSE(setHostOptions({}));
+  EXPECT_THAT(refusalOf({}), HasSubstr("options are fixed"));
 }
 
 }  // namespace

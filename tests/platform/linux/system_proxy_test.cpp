@@ -4,6 +4,7 @@
 #include <netdb.h>
 #include <quorrin/linux.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -11,12 +12,14 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "platform/linux/linux_http.h"
 #include "platform/runtime.h"
 #include "sdk/public/build_settings.h"
 #include "testing/service/server.h"
+#include "testing/service/socks_proxy.h"
 #include "testing/temporary_folder.h"
 
 /// The resolver of this program, so that no lookup leaves the machine: it knows no name.
@@ -138,12 +141,21 @@ OwnedResolver gnomeResolver() {
   return OwnedResolver(G_PROXY_RESOLVER(g_object_new(g_io_extension_get_type(gnome), nullptr)));
 }
 
-std::string proxyOf(const OwnedResolver& resolver, Duration patience = 1min, Duration limit = 1min) {
-  std::promise<std::string> proxy;
+/// The proxy in libcurl's form, or the code of the error that the request fails with.
+std::variant<std::string, Code> routeOf(const OwnedResolver& resolver, Duration patience = 1min,
+                                        Duration limit = 1min) {
+  std::promise<std::variant<std::string, Code>> route;
   ProxyLookup(resolver.get(), patience)
       .proxyFor("https://host.test/", limit)
-      .then([&](const std::string& url) { proxy.set_value(url); });
-  return proxy.get_future().get();
+      .then([&](const ProxyRoute& way) {
+        if (const auto* error = std::get_if<TransportError>(&way)) {
+          EXPECT_FALSE(error->requestSent()) << error->what();
+          route.set_value(error->code());
+        } else {
+          route.set_value(std::get<std::string>(way));
+        }
+      });
+  return route.get_future().get();
 }
 
 /// GNOME's resolver, with settings of this program's own. Some of them have a type that they should not.
@@ -176,6 +188,10 @@ class DesktopProxy : public testing::Test {
     for (const auto& [settings, key] : {std::pair{proxy.get(), "mode"},
                                         {proxy.get(), "autoconfig-url"},
                                         {http.get(), "host"},
+                                        {http.get(), "port"},
+                                        {http.get(), "use-authentication"},
+                                        {http.get(), "authentication-user"},
+                                        {http.get(), "authentication-password"},
                                         {https.get(), "host"},
                                         {https.get(), "port"}}) {
       g_settings_reset(settings, key);
@@ -198,9 +214,11 @@ class DesktopProxy : public testing::Test {
 };
 
 TEST(ProxyAnswers, TheFirstThatLibcurlCanUseIsTakenInItsOwnForm) {
-  const std::pair<Answers, std::string> cases[] = {
-      {{}, ""},
+  const std::pair<Answers, std::optional<std::string>> cases[] = {
+      {{}, std::nullopt},
       {{"direct://", "http://proxy.test:3128"}, ""},
+      {{"http://ada:pw%0Ax@proxy.test:3128", "direct://"}, ""},
+      {{"http://ada:p%3Aw%40%2Fx%20y%25@proxy.test:3128"}, "http://ada:p%3Aw%40%2Fx%20y%25@proxy.test:3128"},
       {{"http://proxy.test:3128"}, "http://proxy.test:3128"},
       {{"HTTPS://u:p@[::1]:443/"}, "https://u:p@[::1]:443/"},
       {{"socks://proxy.test:1080"}, "socks5h://proxy.test:1080"},
@@ -208,9 +226,10 @@ TEST(ProxyAnswers, TheFirstThatLibcurlCanUseIsTakenInItsOwnForm) {
       {{"socks4a://proxy.test:1080"}, "socks4a://proxy.test:1080"},
       {{"use-proxy:", "ftp://proxy.test:21", "proxy.test:3128", "http://:3128", "http://proxy.test:0",
         "http://proxy.test:65536", "http://proxy.test:3128/path", "http://[::1", "http://a\r\nX-Evil: 1:3128",
-        "http://a%0d%0aX-Evil:3128", "http://a b:3128", "socks4://proxy.test:1080"},
+        "http://a%0d%0aX-Evil:3128", "http://a b:3128", "http://ada%0D:pw@proxy.test:3128",
+        "http://ada:pw%0A@proxy.test:3128", "socks4://proxy.test:1080"},
        "socks4://proxy.test:1080"},
-      {{"http://proxy.test:0"}, ""},
+      {{"http://proxy.test:0", "http://ada:pw%0Ax@proxy.test:3128", "http://a..b:3128"}, std::nullopt},
   };
   for (auto [answers, proxy] : cases) {
     answers.push_back(nullptr);
@@ -219,6 +238,8 @@ TEST(ProxyAnswers, TheFirstThatLibcurlCanUseIsTakenInItsOwnForm) {
 }
 
 TEST(ProxyUrlFault, OnlyAPlainProxyUrlPasses) {
+  const std::string longLabel = "http://" + std::string(64, 'a') + ".test:3128";
+  const std::string longName = "http://" + std::string(1 << 20, 'a') + ":3128";
   const std::pair<const char*, const char*> cases[] = {
       {"http://127.0.0.1:3128", nullptr},
       {"proxy.test:3128", nullptr},
@@ -233,18 +254,45 @@ TEST(ProxyUrlFault, OnlyAPlainProxyUrlPasses) {
       {"http://a%0Ab:3128", "names no host"},
       {"http://proxy.test:3128/path", "has more than a host and a port"},
       {"ftp://proxy.test:21", "has a scheme other than http, https, socks4, socks4a, socks5 and socks5h"},
+      {"ht%0Atp://proxy.test:3128", "is not a URL"},
+      {"http://proxy.test:31%0A28", "is not a URL"},
+      {"http://ada:p%20w%25@proxy.test:3128", nullptr},
+      {"http://ada:pw%0Ax@127.0.0.1:3128", "has a control character in its user name or password"},
+      {"http://ada%0D:pw@proxy.test:3128", "has a control character in its user name or password"},
+      {"socks5://ada:pw%09@proxy.test:1080", "has a control character in its user name or password"},
+      {"http://ada:pw%7F@proxy.test:3128", "has a control character in its user name or password"},
+      {"http://proxy..test:3128", "names a host that cannot be a host name"},
+      {longLabel.c_str(), "names a host that cannot be a host name"},
+      {longName.c_str(), "names a host that cannot be a host name"},
+      {"http://a.b.c.d.e.f.test.:3128", nullptr},
   };
   for (const auto& [url, fault] : cases) {
-    EXPECT_EQ(proxyUrlFault(url), fault ? std::optional<std::string>(fault) : std::nullopt) << url;
+    EXPECT_EQ(proxyUrlFault(url), fault ? std::optional<std::string>(fault) : std::nullopt)
+        << std::string_view(url).substr(0, 80);
   }
 }
 
-TEST(ProxyLookup, AResolverThatFailsOrHangsMeansNoProxy) {
-  EXPECT_EQ(proxyOf(resolverThat({"socks://proxy.test:1080"})), "socks5h://proxy.test:1080");
-  EXPECT_EQ(proxyOf(resolverThat({"http://proxy.test:1"}, /*fails=*/true)), "");
+TEST(HostProxy, LeavesNamesToASocks5ProxyAsGioDoes) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"proxy.test:3128", "http://proxy.test:3128"},
+      {"SOCKS5://ada:pw@proxy.test:1080", "socks5h://ada:pw@proxy.test:1080"},
+      {"socks5h://proxy.test:1080", "socks5h://proxy.test:1080"},
+      {"socks4://proxy.test:1080", "socks4://proxy.test:1080"},
+      {"http://ada:pw%0Ax@proxy.test:3128", std::nullopt},
+  };
+  for (const auto& [url, proxy] : cases) EXPECT_EQ(curlProxyFromHost(url), proxy) << url;
+}
+
+TEST(ProxyLookup, OnlyADirectAnswerGoesDirectAndEveryOtherWayWithoutAProxyFails) {
+  using Route = std::variant<std::string, Code>;
+  EXPECT_EQ(routeOf(resolverThat({"socks://proxy.test:1080"})), Route("socks5h://proxy.test:1080"));
+  EXPECT_EQ(routeOf(resolverThat({"direct://"})), Route(""));
+  EXPECT_EQ(routeOf(resolverThat({"http://ada:pw%0Ax@proxy.test:3128"})), Route(Code::dnsLookupFailed));
+  EXPECT_EQ(routeOf(resolverThat({"http://proxy.test:1"}, /*fails=*/true)), Route(Code::dnsLookupFailed));
   const auto hanging = resolverThat({"http://proxy.test:1"}, false, /*hangs=*/true);
-  EXPECT_EQ(proxyOf(hanging, 20ms), "");
-  EXPECT_EQ(proxyOf(hanging, 1min, 20ms), "");
+  EXPECT_EQ(routeOf(hanging, 20ms), Route(Code::timedOut));
+  EXPECT_EQ(routeOf(hanging, 1min, 20ms), Route(Code::timedOut));
+  EXPECT_EQ(routeOf(hanging, 1min, 0s), Route(Code::timedOut));
   letGo(hanging);
 }
 
@@ -268,25 +316,31 @@ TEST_F(DesktopProxy, TheSettingsAreThoseOfTheDesktopAndItsAutoConfigurationCount
   EXPECT_EQ(settings.autoConfiguration.host, "http://wpad.test/proxy.pac");
 }
 
-/// Over TLS, to the stand-in through its proxy, or straight to a name that no lookup knows.
+Task<Code> endingOf(Task<HttpResponse> exchange) {
+  try {
+    co_return (co_await exchange).status == 200 ? Code{} : Code::unknown;
+  } catch (const TransportError& error) {
+    // Whatever stopped it on the way to a proxy, nothing can have left.
+    EXPECT_TRUE(error.code() == Code::cancelled || !error.requestSent()) << error.what();
+    co_return error.code();
+  }
+}
+
+/// Over TLS, to the stand-in through a proxy, or straight to a name that no lookup knows. A code of 0
+/// for an answer.
+Code send(LinuxHttp& client, HttpRequest request = {}, std::stop_token stop = {}) {
+  if (request.url.empty()) request.url = "https://" + std::string(settings::kApiHosts[0]) + "/";
+  std::promise<Code> ended;
+  spawn(systemRuntime().background(), endingOf(client.send(std::move(request))), std::move(stop))
+      .then([&](Code code) { ended.set_value(code); });
+  return ended.get_future().get();
+}
+
 class DesktopProxyOverTls : public DesktopProxy {
  protected:
-  Task<TransportError::Code> endingOf(Task<HttpResponse> exchange) {
-    try {
-      co_return (co_await exchange).status == 200 ? Code{} : Code::unknown;
-    } catch (const TransportError& error) {
-      co_return error.code();
-    }
-  }
-
-  /// A code of 0 for an answer.
   Code send(const ProxyLookup& lookup, HttpRequest request = {}, std::stop_token stop = {}) {
-    if (request.url.empty()) request.url = "https://" + std::string(settings::kApiHosts[0]) + "/";
     LinuxHttp client("", server.certificatePath(), lookup);
-    std::promise<Code> ended;
-    spawn(systemRuntime().background(), endingOf(client.send(std::move(request))), std::move(stop))
-        .then([&](Code code) { ended.set_value(code); });
-    return ended.get_future().get();
+    return quorrin::send(client, std::move(request), std::move(stop));
   }
 
   int port() const { return std::stoi(server.proxyUrl().substr(server.proxyUrl().rfind(':') + 1)); }
@@ -295,21 +349,33 @@ class DesktopProxyOverTls : public DesktopProxy {
   standin::Server server{service};
 };
 
-TEST_F(DesktopProxyOverTls, EachSettingCarriesTheRequestThroughTheProxyOrLetsItGoDirect) {
-  const std::function<void()> cases[] = {
-      [] {},
-      [&] { manual("", port()); },
-      [&] { manual("127.0.0.1", 0); },
-      [&] { manual("127.0.0.1\r\nX-Evil: 1", port()); },
-      [&] {
-        set(proxy.get(), "mode", "auto");
-        set(proxy.get(), "autoconfig-url", "http://127.0.0.1:1/proxy.pac");
-      },
+TEST_F(DesktopProxyOverTls, OnlyWithoutAProxyDoesARequestGoDirectAndAProxyThatCannotBeUsedFailsIt) {
+  const std::pair<std::function<void()>, Code> cases[] = {
+      {[] {}, Code::cannotFindHost},
+      {[&] { manual("", port()); }, Code::dnsLookupFailed},
+      {[&] { manual("127.0.0.1", 0); }, Code::dnsLookupFailed},
+      {[&] { manual("127.0.0.1\r\nX-Evil: 1", port()); }, Code::dnsLookupFailed},
+      {[&] {
+         set(proxy.get(), "mode", "auto");
+         set(proxy.get(), "autoconfig-url", "http://127.0.0.1:1/proxy.pac");
+       },
+       Code::dnsLookupFailed},
+      // GNOME's resolver takes the HTTP proxy, with its credentials, for HTTPS too.
+      {[&] {
+         manual("", 0);
+         set(http.get(), "host", "127.0.0.1");
+         g_settings_set_int(http.get(), "port", port());
+         g_settings_set_boolean(http.get(), "use-authentication", TRUE);
+         set(http.get(), "authentication-user", "ada");
+         set(http.get(), "authentication-password", "pw\nx");
+       },
+       Code::dnsLookupFailed},
   };
-  for (const auto& setUp : cases) {
+  for (const auto& [setUp, code] : cases) {
     setUp();
-    EXPECT_EQ(send(ProxyLookup(gnomeResolver().get())), Code::cannotFindHost);
+    EXPECT_EQ(send(ProxyLookup(gnomeResolver().get())), code);
   }
+  EXPECT_EQ(server.tunnels(settings::kApiHosts[0]), 0);
   manual("127.0.0.1", port());
   EXPECT_EQ(send(ProxyLookup(gnomeResolver().get())), Code{});
   EXPECT_EQ(server.tunnels(settings::kApiHosts[0]), 1);
@@ -324,8 +390,23 @@ TEST_F(DesktopProxyOverTls, AResolverThatHangsCostsNoMoreThanTheRequestsLimits) 
   std::thread cancel([&] { stop.request_stop(); });
   EXPECT_EQ(send(hanging, {}, stop.get_token()), Code::cancelled);
   cancel.join();
-  EXPECT_EQ(send(ProxyLookup(resolver.get(), 20ms)), Code::cannotFindHost);
+  EXPECT_EQ(send(ProxyLookup(resolver.get(), 20ms)), Code::timedOut);
   letGo(resolver);
+}
+
+TEST(HostsSocksProxy, IsToldTheHostsNameAndFailsTheRequestWhenItRefusesNames) {
+  using Names = standin::SocksProxy::Names;
+  standin::Service service;
+  standin::Server server{service};
+  const std::string host = std::string(settings::kApiHosts[0]);
+  for (const auto& [names, code] :
+       {std::pair{Names::accepted, Code{}}, {Names::refused, Code::cannotConnectToHost}}) {
+    const standin::SocksProxy socks(server.proxyUrl(), names);
+    LinuxHttp client(socks.url(), server.certificatePath());
+    EXPECT_EQ(send(client), code);
+    EXPECT_THAT(socks.destinations(), testing::ElementsAre(host + ":443"));
+  }
+  EXPECT_EQ(server.tunnels(host), 1);
 }
 
 /// In a process of its own, as the host's options are fixed once they are read.
@@ -339,6 +420,31 @@ TEST_F(DesktopProxyOverTls, AResolverThatHangsCostsNoMoreThanTheRequestsLimits) 
 TEST(HostProxyDeathTest, OutranksTheDesktopsInTheSettings) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(readWithTheHostsProxy(), testing::ExitedWithCode(0), "");
+}
+
+/// Whether the settings say that a proxy is set exactly when a request goes through it, with `variable`
+/// naming one. In a process of its own, which GIO has not yet given GNOME's resolver, and whose
+/// environment changes before any thread reads it.
+bool agreeWith(const char* variable) {
+  setenv("XDG_CURRENT_DESKTOP", "XFCE", 1);
+  standin::Service service;
+  standin::Server server{service};
+  setenv(variable, server.proxyUrl().c_str(), 1);
+
+  const bool isSet = readProxySettings().value().https.isEnabled;
+  LinuxHttp client("", server.certificatePath());
+  const Code code = send(client);
+  const bool wentThrough = code == Code{} && server.tunnels(settings::kApiHosts[0]) == 1;
+  std::fprintf(stderr, "set %d, went through %d, ended with %d\n", isSet, wentThrough,
+               static_cast<int>(code));
+  return isSet == wentThrough && (wentThrough || code == Code::cannotFindHost);
+}
+
+TEST(ProxyVariablesDeathTest, SayThatAProxyIsSetExactlyWhenTheyCarryTheTraffic) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const char* variable : {"ALL_PROXY", "all_proxy", "HTTPS_PROXY", "http_proxy"}) {
+    EXPECT_EXIT(std::exit(agreeWith(variable) ? 0 : 1), testing::ExitedWithCode(0), "") << variable;
+  }
 }
 
 }  // namespace
