@@ -12,6 +12,9 @@
 namespace quorrin {
 namespace {
 
+/// How long a card waits for its page to draw before it shows without it.
+constexpr auto kFirstDrawingLimit = 250ms;
+
 double easeInOut(double progress) { return progress * progress * (3 - 2 * progress); }
 
 Size sizeOf(const GdkRectangle& frame) {
@@ -216,7 +219,12 @@ void LinuxDialogWindow::shareParentsKeyboard() {
   }
 }
 
+/// GTK would show the card's background, and WebKit draws the page a frame or more later.
 void LinuxDialogWindow::revealCard() {
+  webView_.whenDrawn(kFirstDrawingLimit, [this] { showCard(); });
+}
+
+void LinuxDialogWindow::showCard() {
   revealed_ = true;
   gtk_widget_set_can_focus(webView_.widget(), TRUE);
   gtk_widget_grab_focus(webView_.widget());

@@ -57,6 +57,7 @@ class LinuxDialogWindow final : public DialogWindow {
   void watchInput();
   void followParent();
   void shareParentsKeyboard();
+  void showCard();
 
   Surroundings surroundings() const;
   void layOut();

@@ -74,6 +74,33 @@ TEST_P(OnEveryDesktop, ARoundedCardLiesOnTheDimmedAppFollowsItAndTakesTheKeyboar
   EXPECT_TRUE(waitForPixel(app.fromCentre(0, 0), AppWindow::kColor));
 }
 
+TEST_P(OnEveryDesktop, TheFirstScreenThatShowsTheCardShowsWhatItsPageHoldsThen) {
+  constexpr std::uint32_t kLime = 0x00ff00;
+  // The page stays busy for a while after the change, as one that is slow to draw its first frame.
+  constexpr const char* kTurnLime = R"(document.body.style.background = "lime";
+    for (const end = performance.now() + 150; performance.now() < end;);)";
+  AppWindow app;
+  const auto centre = app.fromCentre(0, 0);
+  for (const bool changed : {false, true}) {
+    open(app.window());
+    load(kRedPage);
+    ASSERT_TRUE(hears("finished"));
+    if (changed) dialog->webView().evaluate(kTurnLime);
+    dialog->revealCard();
+
+    const std::uint32_t page = changed ? kLime : kRed;
+    std::vector<std::uint32_t> seen;
+    ASSERT_TRUE(runMainLoopUntil([&] {
+      const std::uint32_t now = display.pixel(centre);
+      if (seen.empty() || seen.back() != now) seen.push_back(now);
+      return now == page;
+    }));
+    EXPECT_THAT(seen, ElementsAre(AppWindow::kDimmedColor, page)) << "changed: " << changed;
+    dialog.reset();
+    ASSERT_TRUE(waitForPixel(centre, AppWindow::kColor));
+  }
+}
+
 using Kind = VirtualDisplay::Kind;
 INSTANTIATE_TEST_SUITE_P(, OnEveryDesktop,
                          testing::Values(Desktop{"Bare", Kind::x11}, Desktop{"Managed", Kind::x11, true},
@@ -107,6 +134,17 @@ TEST_F(DialogWindowTest, TheCardsColourShowsWhereThePageIsClear) {
   EXPECT_TRUE(waitForPixel(app.fromCentre(0, 0), 0x0000ff));
 }
 
+TEST_F(DialogWindowTest, ACardWhosePageDoesNotDrawSoonShowsAllTheSame) {
+  const AppWindow app;
+  open(app.window());
+  load(kRedPage);
+  ASSERT_TRUE(hears("finished"));
+  dialog->webView().evaluate("for (const end = performance.now() + 2000; performance.now() < end;);");
+  dialog->revealCard();
+  EXPECT_TRUE(
+      runMainLoopUntil([&] { return display.pixel(app.fromCentre(0, 0)) != AppWindow::kDimmedColor; }, 1s));
+}
+
 TEST_F(DialogWindowTest, AHiddenCardsPageRunsAtItsSizeButIsNeitherSeenNorPressed) {
   const AppWindow app;
   open(app.window());
@@ -121,6 +159,7 @@ TEST_F(DialogWindowTest, AHiddenCardsPageRunsAtItsSizeButIsNeitherSeenNorPressed
   display.click(app.fromCentre(0, 0));
   ASSERT_TRUE(runMainLoopUntil([&] { return !log->touches.empty(); }));
   dialog->revealCard();
+  ASSERT_TRUE(waitForPixel(app.fromCentre(0, 0), kRed));
   display.click(app.fromCentre(50, 50));
   ASSERT_TRUE(hears("main: press 200,150"));
   EXPECT_THAT(log->lines, Not(Contains("main: press 150,100")));
