@@ -101,11 +101,66 @@ TEST_P(OnEveryDesktop, TheFirstScreenThatShowsTheCardShowsWhatItsPageHoldsThen) 
   }
 }
 
+int channel(std::uint32_t color, int index) { return (color >> (8 * index)) & 0xff; }
+
+/// Where the app draws its own title bar.
+class OnWayland : public OnEveryDesktop {};
+
+TEST_P(OnWayland, TheMaskDimsTheAppsRoundedTopCornersToTheirRimAndNoFurther) {
+  constexpr int kSide = 14, kBeyond = 3, kRounding = 4;
+  AppWindow app;
+  const auto [x, y, width, height] = app.content();
+  // Where the title bar begins, give or take a pixel.
+  const int top = 2 * app.fromCentre(0, 0).y - (y + height);
+  const VirtualDisplay::Point corners[] = {{x - kBeyond, top - kBeyond},
+                                           {x + width + kBeyond - kSide, top - kBeyond}};
+  const auto look = [&] {
+    std::vector<std::uint32_t> pixels;
+    for (const auto& corner : corners) {
+      for (int down = 0; down < kSide; ++down) {
+        for (int across = 0; across < kSide; ++across) {
+          pixels.push_back(display.pixel({corner.x + across, corner.y + down}));
+        }
+      }
+    }
+    return pixels;
+  };
+  const auto before = look();
+  open(app.window());
+  ASSERT_TRUE(waitForPixel(app.fromCentre(0, 0), AppWindow::kDimmedColor));
+  const auto after = look();
+  keepScreenshot("dimmed");
+
+  // Each channel of a dimmed pixel is at most half the brightest of the window's, or the desktop's.
+  const auto isAbove = [&](std::size_t pixel) { return pixel % (kSide * kSide) < (kBeyond - 1) * kSide; };
+  int limit[3] = {};
+  for (std::size_t pixel = 0; pixel < before.size(); ++pixel) {
+    for (int index = 0; index < 3; ++index) {
+      const int value = channel(before[pixel], index);
+      limit[index] = std::max(limit[index], isAbove(pixel) ? value : value / 2);
+    }
+  }
+  for (std::size_t pixel = 0; pixel < before.size(); ++pixel) {
+    const auto where = testing::Message() << "pixel " << pixel % kSide << "," << pixel / kSide % kSide
+                                          << " of corner " << pixel / (kSide * kSide) << ": " << std::hex
+                                          << before[pixel] << " became " << after[pixel];
+    if (isAbove(pixel)) {
+      EXPECT_EQ(before[pixel], after[pixel]) << where;
+    }
+    for (int index = 0; index < 3; ++index) {
+      EXPECT_LE(channel(after[pixel], index), limit[index] + kRounding) << where;
+    }
+  }
+}
+
 using Kind = VirtualDisplay::Kind;
 INSTANTIATE_TEST_SUITE_P(, OnEveryDesktop,
                          testing::Values(Desktop{"Bare", Kind::x11}, Desktop{"Managed", Kind::x11, true},
                                          Desktop{"Composited", Kind::x11, true, true},
                                          Desktop{"Weston", Kind::weston}, Desktop{"Mutter", Kind::mutter}),
+                         [](const auto& desktop) { return desktop.param.name; });
+INSTANTIATE_TEST_SUITE_P(, OnWayland,
+                         testing::Values(Desktop{"Weston", Kind::weston}, Desktop{"Mutter", Kind::mutter}),
                          [](const auto& desktop) { return desktop.param.name; });
 
 TEST_F(DialogWindowTest, WithoutAParentItCoversTheScreen) {
