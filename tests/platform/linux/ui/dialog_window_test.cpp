@@ -96,6 +96,7 @@ TEST_P(OnEveryDesktop, TheFirstScreenThatShowsTheCardShowsWhatItsPageHoldsThen) 
       return now == page;
     }));
     EXPECT_THAT(seen, ElementsAre(AppWindow::kDimmedColor, page)) << "changed: " << changed;
+    keepScreenshot(changed ? "changed" : "cold");
     dialog.reset();
     ASSERT_TRUE(waitForPixel(centre, AppWindow::kColor));
   }
