@@ -29,9 +29,9 @@ void sendFocusChange(GtkWidget* window, bool in) {
   gtk_widget_send_focus_change(window, change.get());
 }
 
-/// Dims a title bar in its own shape. GTK paints one in layers that each smooth the same rounded corners,
-/// which makes their rim more opaque than a single curve along it would be: half a pixel of it would stay
-/// bright.
+/// Dims a title bar in its own shape, which its theme and state decide. GTK paints one in layers that each
+/// smooth the same rounded corners, which makes their rim more opaque than a single curve along it would be:
+/// a curve of the same radius left a pixel wide arc of it brighter than the dimmed rest.
 void dimTitleBar(cairo_t* cairo, GtkWidget* titleBar, const GdkRectangle& frame) {
   cairo_save(cairo);
   cairo_rectangle(cairo, frame.x, frame.y, frame.width, frame.height);
@@ -221,7 +221,8 @@ void LinuxDialogWindow::shareParentsKeyboard() {
   }
 }
 
-/// GTK would show the card's background, and WebKit draws the page a frame or more later.
+/// Shown at once, the card would show its empty background, or the page as it was: WebKit draws a page a
+/// frame or more after it changes.
 void LinuxDialogWindow::revealCard() {
   webView_.whenDrawn(kFirstDrawingLimit, [this] { showCard(); });
 }
@@ -302,7 +303,7 @@ void LinuxDialogWindow::drawMask(cairo_t* cairo) const {
   cairo_translate(cairo, -placement_.window.x, -placement_.window.y);
   if (backdrop_) backdrop_->draw(cairo);
   setColor(cairo, layout_.maskColor);
-  // A maximised window lies over the whole work area, whatever the app's window shows.
+  // Maximised, the dialog covers the work area and not the app's window.
   GtkWidget* const titleBar = parent_ && mount_ != Mount::maximized ? shownTitleBar(parent_) : nullptr;
   const auto& [x, y, width, height] = placement_.mask;
   const int titleBarHeight = titleBar ? std::min(gtk_widget_get_allocated_height(titleBar), height) : 0;
