@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <utility>
 
 #include "platform/linux/ui/card_shape.h"
@@ -11,6 +10,9 @@
 
 namespace quorrin {
 namespace {
+
+/// How long a card waits for its page to draw before it shows without it.
+constexpr auto kFirstDrawingLimit = 250ms;
 
 double easeInOut(double progress) { return progress * progress * (3 - 2 * progress); }
 
@@ -27,16 +29,19 @@ void sendFocusChange(GtkWidget* window, bool in) {
   gtk_widget_send_focus_change(window, change.get());
 }
 
-/// Adds `frame` to the path, with its top corners rounded.
-void traceRoundedTop(cairo_t* cairo, const GdkRectangle& frame, double radius) {
-  constexpr double kQuarter = std::numbers::pi / 2;
-  radius = std::clamp(radius, 0.0, std::min(frame.width, frame.height) / 2.0);
-  cairo_new_sub_path(cairo);
-  cairo_move_to(cairo, frame.x, frame.y + frame.height);
-  cairo_arc(cairo, frame.x + radius, frame.y + radius, radius, 2 * kQuarter, 3 * kQuarter);
-  cairo_arc(cairo, frame.x + frame.width - radius, frame.y + radius, radius, 3 * kQuarter, 4 * kQuarter);
-  cairo_line_to(cairo, frame.x + frame.width, frame.y + frame.height);
-  cairo_close_path(cairo);
+/// Dims a title bar in its own shape, which its theme and state decide. GTK paints one in layers that each
+/// smooth the same rounded corners, which makes their rim more opaque than a single curve along it would be:
+/// a curve of the same radius left a pixel wide arc of it brighter than the dimmed rest.
+void dimTitleBar(cairo_t* cairo, GtkWidget* titleBar, const GdkRectangle& frame) {
+  cairo_save(cairo);
+  cairo_rectangle(cairo, frame.x, frame.y, frame.width, frame.height);
+  cairo_clip(cairo);
+  cairo_translate(cairo, frame.x, frame.y);
+  cairo_push_group_with_content(cairo, CAIRO_CONTENT_ALPHA);
+  gtk_widget_draw(titleBar, cairo);
+  const Owned<cairo_pattern_t, cairo_pattern_destroy> shape(cairo_pop_group(cairo));
+  cairo_mask(cairo, shape.get());
+  cairo_restore(cairo);
 }
 
 bool isWithin(const GdkRectangle& frame, const GdkEvent* event) {
@@ -216,7 +221,13 @@ void LinuxDialogWindow::shareParentsKeyboard() {
   }
 }
 
+/// Shown at once, the card would show its empty background, or the page as it was: WebKit draws a page a
+/// frame or more after it changes.
 void LinuxDialogWindow::revealCard() {
+  webView_.whenDrawn(kFirstDrawingLimit, [this] { showCard(); });
+}
+
+void LinuxDialogWindow::showCard() {
   revealed_ = true;
   gtk_widget_set_can_focus(webView_.widget(), TRUE);
   gtk_widget_grab_focus(webView_.widget());
@@ -267,7 +278,6 @@ LinuxDialogWindow::Surroundings LinuxDialogWindow::surroundings() const {
 void LinuxDialogWindow::layOut() {
   const auto [mask, workArea] = surroundings();
   placement_ = place(layout_.cardSize, mask, workArea);
-  maskCornerRadius_ = parent_ && mount_ != Mount::maximized ? titleBarCornerRadius(parent_) : 0;
 
   // A maximised window's size is the compositor's, and its place too.
   if (mount_ != Mount::maximized) {
@@ -293,8 +303,13 @@ void LinuxDialogWindow::drawMask(cairo_t* cairo) const {
   cairo_translate(cairo, -placement_.window.x, -placement_.window.y);
   if (backdrop_) backdrop_->draw(cairo);
   setColor(cairo, layout_.maskColor);
-  traceRoundedTop(cairo, placement_.mask, maskCornerRadius_);
+  // Maximised, the dialog covers the work area and not the app's window.
+  GtkWidget* const titleBar = parent_ && mount_ != Mount::maximized ? shownTitleBar(parent_) : nullptr;
+  const auto& [x, y, width, height] = placement_.mask;
+  const int titleBarHeight = titleBar ? std::min(gtk_widget_get_allocated_height(titleBar), height) : 0;
+  cairo_rectangle(cairo, x, y + titleBarHeight, width, height - titleBarHeight);
   cairo_fill(cairo);
+  if (titleBar) dimTitleBar(cairo, titleBar, {x, y, width, titleBarHeight});
   if (revealed_) drawCard(cairo, placement_.card, layout_);
 }
 

@@ -57,6 +57,7 @@ class LinuxDialogWindow final : public DialogWindow {
   void watchInput();
   void followParent();
   void shareParentsKeyboard();
+  void showCard();
 
   Surroundings surroundings() const;
   void layOut();
@@ -74,8 +75,6 @@ class LinuxDialogWindow final : public DialogWindow {
   GtkWindow* parent_;
   Mount mount_;
   Placement placement_;
-  /// Of the mask's top corners, which match those of the app window's title bar.
-  double maskCornerRadius_ = 0;
   /// What the compositor gave a maximised window.
   GdkRectangle maximizedFrame_{};
   bool revealed_ = false;

@@ -6,8 +6,6 @@
 namespace quorrin {
 namespace {
 
-constexpr const char* kPrivateWorld = "quorrin";
-
 // The two worlds share only the DOM. An event crosses it at once, which keeps messages in order, and
 // reaches no other frame.
 constexpr std::string_view kPageScript = R"js((name) => {

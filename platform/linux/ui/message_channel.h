@@ -9,6 +9,9 @@
 
 namespace quorrin {
 
+/// The script world of the SDK's own scripts, out of the reach of pages.
+inline constexpr const char* kPrivateWorld = "quorrin";
+
 /// Gives every frame of a view's pages `window.webkit.messageHandlers.<name>.postMessage(string)`.
 ///
 /// WebKit does not say which frame a message came from. So its real handler lives in a script world that

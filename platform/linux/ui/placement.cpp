@@ -63,21 +63,6 @@ GdkMonitor* monitorUnderPointer(GdkDisplay* display) {
   return gdk_display_get_monitor_at_point(display, pointer.x, pointer.y);
 }
 
-/// The title bar that a window draws itself. An undecorated window keeps it, but leaves it out.
-GtkWidget* shownTitleBar(GtkWindow* window) {
-  GtkWidget* found = nullptr;
-  gtk_container_forall(
-      GTK_CONTAINER(window),
-      [](GtkWidget* child, gpointer titleBar) {
-        if (gtk_style_context_has_class(gtk_widget_get_style_context(child), "titlebar") &&
-            gtk_widget_get_visible(child) && gtk_widget_get_child_visible(child)) {
-          *static_cast<GtkWidget**>(titleBar) = child;
-        }
-      },
-      &found);
-  return found;
-}
-
 }  // namespace
 
 Placement place(Size card, const GdkRectangle& mask, const GdkRectangle& workArea) {
@@ -108,13 +93,18 @@ GdkRectangle visibleFrameOnSurface(GtkWindow* window) {
   return {topmost.x, topmost.y, width, height + (titleBar ? topmost.height : 0)};
 }
 
-int titleBarCornerRadius(GtkWindow* window) {
-  GtkWidget* const titleBar = shownTitleBar(window);
-  if (!titleBar) return 0;
-  GtkStyleContext* const style = gtk_widget_get_style_context(titleBar);
-  int radius = 0;
-  gtk_style_context_get(style, gtk_style_context_get_state(style), "border-radius", &radius, nullptr);
-  return std::max(radius, 0);
+GtkWidget* shownTitleBar(GtkWindow* window) {
+  GtkWidget* found = nullptr;
+  gtk_container_forall(
+      GTK_CONTAINER(window),
+      [](GtkWidget* child, gpointer titleBar) {
+        if (gtk_style_context_has_class(gtk_widget_get_style_context(child), "titlebar") &&
+            gtk_widget_get_visible(child) && gtk_widget_get_child_visible(child)) {
+          *static_cast<GtkWidget**>(titleBar) = child;
+        }
+      },
+      &found);
+  return found;
 }
 
 GdkRectangle centredOn(const GdkRectangle& frame, const GdkRectangle& area) {

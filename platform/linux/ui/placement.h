@@ -25,9 +25,9 @@ GdkRectangle visibleFrameOf(GtkWindow* window);
 /// draws itself, if any.
 GdkRectangle visibleFrameOnSurface(GtkWindow* window);
 
-/// The radius of the top corners that a window rounds with its title bar, or 0 without one. GTK 3 tells only
-/// the top left one's, and its themes round both alike.
-int titleBarCornerRadius(GtkWindow* window);
+/// The title bar that a window draws itself, if it shows one. An undecorated window keeps it, but leaves it
+/// out.
+GtkWidget* shownTitleBar(GtkWindow* window);
 
 /// A rectangle of `area`'s size with the same centre as `frame`.
 GdkRectangle centredOn(const GdkRectangle& frame, const GdkRectangle& area);

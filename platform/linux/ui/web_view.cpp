@@ -19,6 +19,11 @@ bool isProxysRefusal(WebKitWebView* view) {
          !webkit_web_view_get_tls_info(view, nullptr, nullptr);
 }
 
+/// The page's next drawing comes after the first frame's callbacks, and WebKit hands what it drew to the
+/// view before the next frame's.
+constexpr const char* kTwoFrames =
+    "await new Promise(requestAnimationFrame); await new Promise(requestAnimationFrame);";
+
 }  // namespace
 
 LinuxWebView::LinuxWebView() : LinuxWebView(nullptr, {}) {}
@@ -51,7 +56,11 @@ LinuxWebView::LinuxWebView(WebKitWebView* related, std::shared_ptr<DialogEvents>
   });
 }
 
-LinuxWebView::~LinuxWebView() { timeout_.cancel(); }
+LinuxWebView::~LinuxWebView() {
+  timeout_.cancel();
+  drawnLimit_.cancel();
+  if (drawnWait_) g_cancellable_cancel(drawnWait_.get());
+}
 
 void LinuxWebView::loadHtml(const std::string& html, const std::string& baseUrl) {
   startLoad([=, this] {
@@ -67,6 +76,31 @@ void LinuxWebView::loadUrl(const std::string& url, Duration timeout) {
 void LinuxWebView::evaluate(const std::string& script) {
   webkit_web_view_evaluate_javascript(view(), script.data(), std::ssize(script), nullptr, nullptr, nullptr,
                                       nullptr, nullptr);
+}
+
+void LinuxWebView::whenDrawn(Duration limit, Work drawn) {
+  drawnLimit_.cancel();
+  if (drawnWait_) g_cancellable_cancel(drawnWait_.get());
+  drawn_ = std::move(drawn);
+  drawnWait_.reset(g_cancellable_new());
+  drawnLimit_ = systemRuntime().main().postAfter(limit, [this] { frameDrawn(); });
+  // A page that is gone, or that never draws, fails or keeps it waiting: the limit covers both.
+  const auto answered = [](GObject* view, GAsyncResult* result, gpointer self) {
+    GError* error = nullptr;
+    const OwnedObject<JSCValue> value(
+        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error));
+    const bool isCancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    g_clear_error(&error);
+    if (!isCancelled) static_cast<LinuxWebView*>(self)->frameDrawn();
+  };
+  webkit_web_view_call_async_javascript_function(view(), kTwoFrames, -1, nullptr, kPrivateWorld, nullptr,
+                                                 drawnWait_.get(), answered, this);
+}
+
+void LinuxWebView::frameDrawn() {
+  drawnLimit_.cancel();
+  if (drawnWait_) g_cancellable_cancel(drawnWait_.get());
+  if (const Work drawn = std::exchange(drawn_, nullptr)) drawn();
 }
 
 void LinuxWebView::startLoad(Work load) {

@@ -28,6 +28,10 @@ class LinuxWebView final : public WebView {
   void loadUrl(const std::string& url, Duration timeout) override;
   void evaluate(const std::string& script) override;
 
+  /// Runs `drawn` once WebKit has drawn a frame of what the page holds now, or after `limit` when the page
+  /// draws none. It does not run once the view is gone, nor when this is called again before it runs.
+  void whenDrawn(Duration limit, Work drawn);
+
  private:
   LinuxWebView(WebKitWebView* related, std::shared_ptr<DialogEvents> events);
 
@@ -38,6 +42,7 @@ class LinuxWebView final : public WebView {
   void certificateRefused(const char* url, GTlsCertificate* certificate, GTlsCertificateFlags faults);
   void loadFailed(const TransportError& error);
   void timeOut();
+  void frameDrawn();
 
   enum class Load { ended, provisional, committed };
 
@@ -48,6 +53,9 @@ class LinuxWebView final : public WebView {
   std::shared_ptr<Work> nextLoad_;
   Timer timeout_;
   std::optional<MessageChannel> messages_;
+  Work drawn_;
+  Timer drawnLimit_;
+  OwnedObject<GCancellable> drawnWait_;
   Connections connections_;
 };
 

@@ -189,6 +189,17 @@ INSTANTIATE_TEST_SUITE_P(, EitherPage, testing::ValuesIn(settingsOn(kDisplays, {
                                   (setting.param.localPage ? "_Local" : "_Hosted");
                          });
 
+TEST_P(DialogTest, TheFirstScreenThatShowsAColdCardShowsTheSlider) {
+  // The case in which the card showed, at times, before WebKit had drawn the page.
+  config.useLocalHtml = false;
+  config.prewarm = false;
+  verify();
+  ASSERT_TRUE(runMainLoopUntil([&] { return display.pixel(onScreen(kBlank)) == kLightPage; }));
+  // Read afterwards, this could only be of a later screen.
+  EXPECT_EQ(display.pixel(onScreen(slider::kHandleRim)), slider::kHandleColor);
+  keepScreenshot("first");
+}
+
 TEST_P(DialogTest, WhenNoHostServesThePageTheUserCanRetry) {
   constexpr std::uint32_t kRetryButtonColor = 0x2563eb;
   const auto retryButton = app.fromCentre(0, 7);

@@ -74,11 +74,94 @@ TEST_P(OnEveryDesktop, ARoundedCardLiesOnTheDimmedAppFollowsItAndTakesTheKeyboar
   EXPECT_TRUE(waitForPixel(app.fromCentre(0, 0), AppWindow::kColor));
 }
 
+TEST_P(OnEveryDesktop, TheFirstScreenThatShowsTheCardShowsWhatItsPageHoldsThen) {
+  constexpr std::uint32_t kLime = 0x00ff00;
+  // The page stays busy for a while after the change, as one that is slow to draw its first frame.
+  constexpr const char* kTurnLime = R"(document.body.style.background = "lime";
+    for (const end = performance.now() + 150; performance.now() < end;);)";
+  AppWindow app;
+  const auto centre = app.fromCentre(0, 0);
+  for (const bool changed : {false, true}) {
+    open(app.window());
+    load(kRedPage);
+    ASSERT_TRUE(hears("finished"));
+    if (changed) dialog->webView().evaluate(kTurnLime);
+    dialog->revealCard();
+
+    const std::uint32_t page = changed ? kLime : kRed;
+    std::vector<std::uint32_t> seen;
+    ASSERT_TRUE(runMainLoopUntil([&] {
+      const std::uint32_t now = display.pixel(centre);
+      if (seen.empty() || seen.back() != now) seen.push_back(now);
+      return now == page;
+    }));
+    EXPECT_THAT(seen, ElementsAre(AppWindow::kDimmedColor, page)) << "changed: " << changed;
+    keepScreenshot(changed ? "changed" : "cold");
+    dialog.reset();
+    ASSERT_TRUE(waitForPixel(centre, AppWindow::kColor));
+  }
+}
+
+int channel(std::uint32_t color, int index) { return (color >> (8 * index)) & 0xff; }
+
+/// Where the app draws its own title bar.
+class OnWayland : public OnEveryDesktop {};
+
+TEST_P(OnWayland, TheMaskDimsTheAppsRoundedTopCornersToTheirRimAndNoFurther) {
+  constexpr int kSide = 14, kBeyond = 3, kRounding = 4;
+  AppWindow app;
+  const auto [x, y, width, height] = app.content();
+  // Where the title bar begins, give or take a pixel.
+  const int top = 2 * app.fromCentre(0, 0).y - (y + height);
+  const VirtualDisplay::Point corners[] = {{x - kBeyond, top - kBeyond},
+                                           {x + width + kBeyond - kSide, top - kBeyond}};
+  const auto look = [&] {
+    std::vector<std::uint32_t> pixels;
+    for (const auto& corner : corners) {
+      for (int down = 0; down < kSide; ++down) {
+        for (int across = 0; across < kSide; ++across) {
+          pixels.push_back(display.pixel({corner.x + across, corner.y + down}));
+        }
+      }
+    }
+    return pixels;
+  };
+  const auto before = look();
+  open(app.window());
+  ASSERT_TRUE(waitForPixel(app.fromCentre(0, 0), AppWindow::kDimmedColor));
+  const auto after = look();
+  keepScreenshot("dimmed");
+
+  // Each channel of a dimmed pixel is at most half the brightest of the window's, or the desktop's.
+  const auto isAbove = [&](std::size_t pixel) { return pixel % (kSide * kSide) < (kBeyond - 1) * kSide; };
+  int limit[3] = {};
+  for (std::size_t pixel = 0; pixel < before.size(); ++pixel) {
+    for (int index = 0; index < 3; ++index) {
+      const int value = channel(before[pixel], index);
+      limit[index] = std::max(limit[index], isAbove(pixel) ? value : value / 2);
+    }
+  }
+  for (std::size_t pixel = 0; pixel < before.size(); ++pixel) {
+    const auto where = testing::Message() << "pixel " << pixel % kSide << "," << pixel / kSide % kSide
+                                          << " of corner " << pixel / (kSide * kSide) << ": " << std::hex
+                                          << before[pixel] << " became " << after[pixel];
+    if (isAbove(pixel)) {
+      EXPECT_EQ(before[pixel], after[pixel]) << where;
+    }
+    for (int index = 0; index < 3; ++index) {
+      EXPECT_LE(channel(after[pixel], index), limit[index] + kRounding) << where;
+    }
+  }
+}
+
 using Kind = VirtualDisplay::Kind;
 INSTANTIATE_TEST_SUITE_P(, OnEveryDesktop,
                          testing::Values(Desktop{"Bare", Kind::x11}, Desktop{"Managed", Kind::x11, true},
                                          Desktop{"Composited", Kind::x11, true, true},
                                          Desktop{"Weston", Kind::weston}, Desktop{"Mutter", Kind::mutter}),
+                         [](const auto& desktop) { return desktop.param.name; });
+INSTANTIATE_TEST_SUITE_P(, OnWayland,
+                         testing::Values(Desktop{"Weston", Kind::weston}, Desktop{"Mutter", Kind::mutter}),
                          [](const auto& desktop) { return desktop.param.name; });
 
 TEST_F(DialogWindowTest, WithoutAParentItCoversTheScreen) {
@@ -107,6 +190,17 @@ TEST_F(DialogWindowTest, TheCardsColourShowsWhereThePageIsClear) {
   EXPECT_TRUE(waitForPixel(app.fromCentre(0, 0), 0x0000ff));
 }
 
+TEST_F(DialogWindowTest, ACardWhosePageDoesNotDrawSoonShowsAllTheSame) {
+  const AppWindow app;
+  open(app.window());
+  load(kRedPage);
+  ASSERT_TRUE(hears("finished"));
+  dialog->webView().evaluate("for (const end = performance.now() + 2000; performance.now() < end;);");
+  dialog->revealCard();
+  EXPECT_TRUE(
+      runMainLoopUntil([&] { return display.pixel(app.fromCentre(0, 0)) != AppWindow::kDimmedColor; }, 1s));
+}
+
 TEST_F(DialogWindowTest, AHiddenCardsPageRunsAtItsSizeButIsNeitherSeenNorPressed) {
   const AppWindow app;
   open(app.window());
@@ -121,6 +215,7 @@ TEST_F(DialogWindowTest, AHiddenCardsPageRunsAtItsSizeButIsNeitherSeenNorPressed
   display.click(app.fromCentre(0, 0));
   ASSERT_TRUE(runMainLoopUntil([&] { return !log->touches.empty(); }));
   dialog->revealCard();
+  ASSERT_TRUE(waitForPixel(app.fromCentre(0, 0), kRed));
   display.click(app.fromCentre(50, 50));
   ASSERT_TRUE(hears("main: press 200,150"));
   EXPECT_THAT(log->lines, Not(Contains("main: press 150,100")));
