@@ -2,11 +2,9 @@
 #include <quorrin/linux.h>
 #include <quorrin/quorrin.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "testing/gnome_settings.h"
 #include "testing/main_loop.h"
 #include "testing/service/server.h"
 #include "testing/temporary_folder.h"
@@ -19,32 +17,18 @@ using testing::IsEmpty;
 
 /// A GNOME desktop whose HTTP proxy, which GNOME's resolver takes for HTTPS too, needs a password with a
 /// line break in it. It must be in place before GIO starts.
-class GnomeProxyWithPassword {
- public:
-  explicit GnomeProxyWithPassword(const std::string& proxyUrl) {
-    const auto port = proxyUrl.substr(proxyUrl.rfind(':') + 1);
-    std::filesystem::create_directories(home_.path() / "glib-2.0/settings");
-    std::ofstream(home_.path() / "glib-2.0/settings/keyfile")
-        << "[system/proxy]\nmode='manual'\n\n[system/proxy/http]\nhost='127.0.0.1'\nport=" << port
-        << "\nuse-authentication=true\nauthentication-user='ada'\nauthentication-password='pw\\nx'\n";
-    for (const char* name :
-         {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "no_proxy"}) {
-      unsetenv(name);
-    }
-    setenv("XDG_CONFIG_HOME", home_.path().c_str(), 1);
-    setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
-    setenv("GSETTINGS_BACKEND", "keyfile", 1);
-  }
-
- private:
-  TemporaryFolder home_;
-};
+GnomeSettings gnomeProxyWithPassword(const std::string& proxyUrl) {
+  return GnomeSettings(
+      "[system/proxy]\nmode='manual'\n\n[system/proxy/http]\nhost='127.0.0.1'\nport=" +
+      proxyUrl.substr(proxyUrl.rfind(':') + 1) +
+      "\nuse-authentication=true\nauthentication-user='ada'\nauthentication-password='pw\\nx'\n");
+}
 
 // libcurl cannot take such a password in a proxy's URL: it would drop the proxy and go direct.
 TEST(DesktopProxyCredentialsTest, APasswordThatLibcurlCannotTakeFailsTheVerificationWithoutGoingDirect) {
   standin::Service service;
   standin::Server server{service};
-  const GnomeProxyWithPassword desktop(server.proxyUrl());
+  const GnomeSettings desktop = gnomeProxyWithPassword(server.proxyUrl());
   TemporaryFolder state;
   ASSERT_TRUE(
       setHostOptions({.stateDirectory = state.path(), .trustedCertificate = server.certificatePath()}));

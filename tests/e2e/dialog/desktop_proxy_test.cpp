@@ -2,11 +2,10 @@
 #include <quorrin/linux.h>
 #include <quorrin/quorrin.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <string>
 
 #include "testing/desktop.h"
+#include "testing/gnome_settings.h"
 #include "testing/main_loop.h"
 #include "testing/service/server.h"
 #include "testing/temporary_folder.h"
@@ -28,26 +27,11 @@ struct Outcomes : QuorrinDelegate {
 
 /// A GNOME desktop whose proxy is in its settings, and in no variable. It must be in place before GTK and
 /// GIO start, and after the display, whose environment keeps settings in memory.
-class GnomeProxySettings {
- public:
-  explicit GnomeProxySettings(const std::string& proxyUrl) {
-    VirtualDisplay::shared();
-    const auto port = proxyUrl.substr(proxyUrl.rfind(':') + 1);
-    std::filesystem::create_directories(home_.path() / "glib-2.0/settings");
-    std::ofstream(home_.path() / "glib-2.0/settings/keyfile")
-        << "[system/proxy]\nmode='manual'\n\n[system/proxy/https]\nhost='127.0.0.1'\nport=" << port << "\n";
-    for (const char* name :
-         {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "no_proxy"}) {
-      unsetenv(name);
-    }
-    setenv("XDG_CONFIG_HOME", home_.path().c_str(), 1);
-    setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
-    setenv("GSETTINGS_BACKEND", "keyfile", 1);
-  }
-
- private:
-  TemporaryFolder home_;
-};
+GnomeSettings gnomeProxySettings(const std::string& proxyUrl) {
+  VirtualDisplay::shared();
+  return GnomeSettings("[system/proxy]\nmode='manual'\n\n[system/proxy/https]\nhost='127.0.0.1'\nport=" +
+                       proxyUrl.substr(proxyUrl.rfind(':') + 1) + "\n");
+}
 
 class DesktopProxyTest : public testing::Test {
  protected:
@@ -74,7 +58,7 @@ class DesktopProxyTest : public testing::Test {
 
   standin::Service service{{.interaction = standin::Interaction::atOnce}};
   standin::Server server{service};
-  GnomeProxySettings desktop{server.proxyUrl()};
+  GnomeSettings desktop = gnomeProxySettings(server.proxyUrl());
   AppWindow app;
   TemporaryFolder state;
   QuorrinConfig config{"app-key"};

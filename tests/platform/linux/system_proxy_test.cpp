@@ -6,10 +6,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <variant>
@@ -18,9 +18,9 @@
 #include "platform/linux/linux_http.h"
 #include "platform/runtime.h"
 #include "sdk/public/build_settings.h"
+#include "testing/gnome_settings.h"
 #include "testing/service/server.h"
 #include "testing/service/socks_proxy.h"
-#include "testing/temporary_folder.h"
 
 /// The resolver of this program, so that no lookup leaves the machine: it knows no name.
 extern "C" [[gnu::visibility("default")]] int getaddrinfo(const char*, const char*, const addrinfo*,
@@ -162,21 +162,12 @@ std::variant<std::string, Code> routeOf(const OwnedResolver& resolver, Duration 
 class DesktopEnvironment : public testing::Environment {
  public:
   void SetUp() override {
-    std::filesystem::create_directories(home_.path() / "glib-2.0/settings");
-    std::ofstream(home_.path() / "glib-2.0/settings/keyfile")
-        << "[system/proxy/socks]\nhost='socks.test'\nport='1080'\n";
-    for (const char* name :
-         {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "no_proxy"}) {
-      unsetenv(name);
-    }
-    setenv("XDG_CONFIG_HOME", home_.path().c_str(), 1);
-    setenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME", 1);
-    setenv("GSETTINGS_BACKEND", "keyfile", 1);
+    desktop_.emplace("[system/proxy/socks]\nhost='socks.test'\nport='1080'\n", "ubuntu:GNOME");
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
   }
 
  private:
-  TemporaryFolder home_;
+  std::optional<GnomeSettings> desktop_;
 };
 
 const auto* const kDesktop = testing::AddGlobalTestEnvironment(new DesktopEnvironment);
