@@ -13,12 +13,12 @@
 #include "platform/linux/options.h"
 #include "platform/linux/thread.h"
 #include "platform/linux/valid_utf8.h"
+#include "platform/runtime.h"
 
 namespace quorrin {
 namespace {
 
 using OwnedVariant = Owned<GVariant, g_variant_unref>;
-using OwnedSource = Owned<GSource, g_source_unref>;
 
 /// The schemes of proxies that libcurl knows. GIO knows them all but "socks5h".
 constexpr std::array<std::string_view, 6> kCurlSchemes = {"http",    "https",  "socks4",
@@ -220,9 +220,8 @@ struct Lookup {
   std::string url;
   Promise<ProxyRoute> route;
   OwnedObject<GProxyResolver> resolver;
-  guint patienceMillis = 0;
   OwnedObject<GCancellable> cancellable{g_cancellable_new()};
-  OwnedSource patience;
+  Timer patience;
 };
 
 using SharedLookup = std::shared_ptr<Lookup>;
@@ -261,15 +260,17 @@ void takeAnswer(GObject* resolver, GAsyncResult* result, gpointer data) {
   } else {
     lookup->route.resolve(TransportError(kNoRoute, "the system names no proxy that can be used", false));
   }
-  if (lookup->patience) g_source_destroy(lookup->patience.get());
+  lookup->patience.cancel();
 }
 
-gboolean giveUp(gpointer data) {
-  const SharedLookup& lookup = shared(data);
-  g_cancellable_cancel(lookup->cancellable.get());
-  lookup->route.resolve(
-      TransportError(TransportError::Code::timedOut, "the system's proxy was not looked up in time", false));
-  return G_SOURCE_REMOVE;
+/// Away from the lookup thread, which a resolver may hold: GNOME's, waiting for a session bus that does not
+/// answer, returns from no lookup at all.
+Timer patienceFor(const SharedLookup& lookup, Duration wait) {
+  return systemRuntime().background().postAfter(wait, [lookup] {
+    g_cancellable_cancel(lookup->cancellable.get());
+    lookup->route.resolve(TransportError(TransportError::Code::timedOut,
+                                         "the system's proxy was not looked up in time", false));
+  });
 }
 
 /// Lookups on their way to the lookup thread. GLib's own locks are invisible to the thread sanitizer, so
@@ -287,10 +288,6 @@ Arrivals& arrivals() {
 void beginLookup(const SharedLookup& lookup) {
   if (!lookup->resolver)
     lookup->resolver.reset(G_PROXY_RESOLVER(g_object_ref(g_proxy_resolver_get_default())));
-
-  lookup->patience.reset(g_timeout_source_new(lookup->patienceMillis));
-  g_source_set_callback(lookup->patience.get(), giveUp, share(lookup), unshare);
-  g_source_attach(lookup->patience.get(), lookupContext());
   // A resolver that never calls back keeps its share of the lookup, and only that.
   g_proxy_resolver_lookup_async(lookup->resolver.get(), lookup->url.c_str(), lookup->cancellable.get(),
                                 takeAnswer, share(lookup));
@@ -366,9 +363,9 @@ Promise<ProxyRoute> ProxyLookup::proxyFor(std::string url, Duration limit) const
 
   const auto lookup = std::make_shared<Lookup>(Lookup{
       .url = std::move(url),
-      .resolver =
-          OwnedObject<GProxyResolver>(resolver_ ? G_PROXY_RESOLVER(g_object_ref(resolver_.get())) : nullptr),
-      .patienceMillis = static_cast<guint>(wait.count())});
+      .resolver = OwnedObject<GProxyResolver>(resolver_ ? G_PROXY_RESOLVER(g_object_ref(resolver_.get()))
+                                                        : nullptr)});
+  lookup->patience = patienceFor(lookup, wait);
   {
     const std::lock_guard lock(arrivals().mutex);
     arrivals().lookups.push_back(lookup);

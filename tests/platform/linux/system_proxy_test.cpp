@@ -4,6 +4,7 @@
 #include <netdb.h>
 #include <quorrin/linux.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -35,9 +36,12 @@ struct ScriptedResolver {
   gchar** answers;
   gboolean fails;
   gboolean hangs;
+  /// Holds the thread that asks, as a resolver that makes a call which never returns does.
+  gboolean blocks;
   /// The lookups that it hangs on, until they are let go. They arrive on the lookup thread.
   std::mutex* mutex;
   std::vector<GTask*>* held;
+  std::condition_variable* letGo;
 };
 
 struct ScriptedResolverClass {
@@ -64,6 +68,7 @@ G_DEFINE_TYPE_WITH_CODE(ScriptedResolver, scripted_resolver, G_TYPE_OBJECT,
 void scripted_resolver_init(ScriptedResolver* self) {
   self->mutex = new std::mutex;
   self->held = new std::vector<GTask*>;
+  self->letGo = new std::condition_variable;
 }
 
 void scripted_resolver_class_init(ScriptedResolverClass* type) {
@@ -75,6 +80,7 @@ void scripted_resolver_class_init(ScriptedResolverClass* type) {
       delete resolver->held;
     }
     delete resolver->mutex;
+    delete resolver->letGo;
     g_strfreev(resolver->answers);
     G_OBJECT_CLASS(scripted_resolver_parent_class)->finalize(self);
   };
@@ -97,6 +103,10 @@ void initResolverInterface(GProxyResolverInterface* interface) {
       const std::lock_guard lock(*scripted(self)->mutex);
       return scripted(self)->held->push_back(task);
     }
+    if (scripted(self)->blocks) {
+      std::unique_lock lock(*scripted(self)->mutex);
+      scripted(self)->letGo->wait(lock, [self] { return !scripted(self)->blocks; });
+    }
     answer(task, scripted(self));
     g_object_unref(task);
   };
@@ -114,19 +124,22 @@ using Code = TransportError::Code;
 using OwnedResolver = OwnedObject<GProxyResolver>;
 using Answers = std::vector<const char*>;
 
-OwnedResolver resolverThat(Answers answers, bool fails = false, bool hangs = false) {
+OwnedResolver resolverThat(Answers answers, bool fails = false, bool hangs = false, bool blocks = false) {
   auto* const resolver = scripted(g_object_new(scripted_resolver_get_type(), nullptr));
   answers.push_back(nullptr);
   resolver->answers = g_strdupv(const_cast<gchar**>(answers.data()));
   resolver->fails = fails;
   resolver->hangs = hangs;
+  resolver->blocks = blocks;
   return OwnedResolver(G_PROXY_RESOLVER(resolver));
 }
 
-/// Ends the lookups that `resolver` hangs on, which hold it in turn.
+/// Ends the lookups that `resolver` hangs or blocks on, which hold it in turn.
 void letGo(const OwnedResolver& resolver) {
   ScriptedResolver* const self = scripted(resolver.get());
   const std::lock_guard lock(*self->mutex);
+  self->blocks = FALSE;
+  self->letGo->notify_all();
   for (GTask* task : std::exchange(*self->held, {})) {
     g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_CANCELLED, "let go");
     g_object_unref(task);
@@ -285,6 +298,13 @@ TEST(ProxyLookup, OnlyADirectAnswerGoesDirectAndEveryOtherWayWithoutAProxyFails)
   EXPECT_EQ(routeOf(hanging, 1min, 20ms), Route(Code::timedOut));
   EXPECT_EQ(routeOf(hanging, 1min, 0s), Route(Code::timedOut));
   letGo(hanging);
+
+  // Neither the one that holds the lookup thread nor those after it wait for it longer than their patience.
+  const auto blocking = resolverThat({"http://proxy.test:1"}, false, false, /*blocks=*/true);
+  EXPECT_EQ(routeOf(blocking, 20ms), Route(Code::timedOut));
+  EXPECT_EQ(routeOf(resolverThat({"direct://"}), 20ms), Route(Code::timedOut));
+  letGo(blocking);
+  EXPECT_EQ(routeOf(resolverThat({"direct://"})), Route(""));
 }
 
 TEST_F(DesktopProxy, TheSettingsAreThoseOfTheDesktopAndItsAutoConfigurationCounts) {
