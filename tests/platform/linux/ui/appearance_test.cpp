@@ -2,14 +2,18 @@
 #include <gtest/gtest.h>
 #include <quorrin/linux.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 #include "platform/linux/glib_owned.h"
+#include "platform/linux/ui/color_scheme.h"
 #include "platform/ui.h"
 #include "testing/desktop.h"
 #include "testing/fake_portal.h"
+#include "testing/main_loop.h"
 #include "testing/private_keyring.h"
 
 namespace quorrin {
@@ -30,6 +34,17 @@ class Appearance : public testing::Test {
   void setGnomeScheme(const char* value) {
     const OwnedObject<GSettings> settings(g_settings_new("org.gnome.desktop.interface"));
     g_settings_set_string(settings.get(), "color-scheme", value);
+  }
+
+  /// Plays the main loop until every reading begun so far has ended.
+  static void settle(const DesktopColorScheme& scheme) {
+    const auto isSettled = std::make_shared<std::atomic<bool>>(false);
+    scheme.settled().then([isSettled](auto) { *isSettled = true; });
+    ASSERT_TRUE(runMainLoopUntil([&] { return isSettled->load(); }, 10s)) << "A reading never ended";
+  }
+
+  static bool becomes(DesktopColorScheme& scheme, bool dark) {
+    return runMainLoopUntil([&] { return scheme.prefersDark() == dark; }, 10s);
   }
 
   TemporaryFolder config_;
@@ -68,16 +83,47 @@ TEST_F(Appearance, ThePortalDecidesTheDesktopsSchemeWhereItAnswersAndGnomesSetti
     setGnomeScheme(c.gnome);
     std::optional<FakePortal> portal;
     if (c.portal) portal.emplace(bus_.busAddress(), c.portal);
-    EXPECT_EQ(systemUi().prefersDark(nullptr), c.dark) << c.name;
+    DesktopColorScheme scheme(bus_.busAddress());
+    settle(scheme);
+    EXPECT_EQ(scheme.prefersDark(), c.dark) << c.name;
   }
 }
 
-TEST_F(Appearance, APortalThatNeverAnswersIsPassedOverSoon) {
+TEST_F(Appearance, APortalThatNeverAnswersLeavesTheDialogsThemeToGnomesSettingAndIsAskedAgain) {
   setGnomeScheme("prefer-dark");
   const FakePortal portal(bus_.busAddress(), nullptr);
-  const auto start = std::chrono::steady_clock::now();
+  systemUi().watchSystemAppearance();
+  ASSERT_TRUE(runMainLoopUntil([&] { return portal.unanswered() == 1; }, 10s))
+      << "The portal was never asked";
+
   EXPECT_TRUE(systemUi().prefersDark(nullptr));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  settle(DesktopColorScheme::shared());
+  EXPECT_TRUE(systemUi().prefersDark(nullptr));
+  EXPECT_TRUE(runMainLoopUntil([&] { return portal.unanswered() == 2; }, 10s))
+      << "The portal was not asked again";
+}
+
+TEST_F(Appearance, ASessionBusThatNeverAnswersLeavesItToGnomesSetting) {
+  setGnomeScheme("prefer-dark");
+  bus_.freezeBus();
+  DesktopColorScheme scheme(bus_.busAddress());
+  settle(scheme);
+  EXPECT_TRUE(scheme.prefersDark());
+}
+
+TEST_F(Appearance, TheSchemeFollowsGnomesSettingThePortalThatComesLaterAndThePortalsChanges) {
+  DesktopColorScheme scheme(bus_.busAddress());
+  settle(scheme);
+  ASSERT_FALSE(scheme.prefersDark());
+
+  setGnomeScheme("prefer-dark");
+  EXPECT_TRUE(becomes(scheme, true)) << "GNOME's change was missed";
+
+  FakePortal portal(bus_.busAddress(), portalScheme(2));
+  EXPECT_TRUE(becomes(scheme, false)) << "A portal that came later was not asked";
+
+  portal.announce(1);
+  EXPECT_TRUE(becomes(scheme, true)) << "The portal's change was missed";
 }
 
 }  // namespace
