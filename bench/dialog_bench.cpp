@@ -80,5 +80,23 @@ void ColdDialogOverAnAuthority(benchmark::State& state) {
 }
 BENCHMARK(ColdDialogOverAnAuthority)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 
+/// A cold dialog without a presenter, beside a settings portal that takes every call and never answers. The
+/// longest that the main loop is held with theme "auto", `auto_stall_ms`, should be within 2 ms of the same
+/// with theme "light", `light_stall_ms`, which never asks for the desktop's colour scheme.
+void DialogRevealBesideASilentPortal(benchmark::State& state) {
+  Timings light, automatic;
+  for ([[maybe_unused]] auto iteration : state) {
+    if (!light.measure("silent-light") || !automatic.measure("silent-auto")) {
+      return state.SkipWithError("No dialog showed");
+    }
+    state.SetIterationTime(automatic.untilRevealed.back() / 1000);
+  }
+  state.counters["light_stall_ms"] = median(light.longestTurnUntilRevealed);
+  state.counters["auto_stall_ms"] = median(automatic.longestTurnUntilRevealed);
+  state.counters["light_ms"] = median(light.untilRevealed);
+  state.counters["auto_ms"] = median(automatic.untilRevealed);
+}
+BENCHMARK(DialogRevealBesideASilentPortal)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+
 }  // namespace
 }  // namespace quorrin

@@ -111,8 +111,12 @@ class Ui {
  public:
   virtual ~Ui() = default;
 
-  /// The appearance of the presenter's window, or the system's when `presenter` is null.
+  /// The appearance of the presenter's window, or the system's when `presenter` is null. Never waits: the
+  /// system's is what is known of it so far.
   virtual bool prefersDark(const Presenter* presenter) = 0;
+  /// Starts to read, in the background, the system's appearance and to follow its changes, so that it is
+  /// known by the time a dialog opens. Returns at once.
+  virtual void watchSystemAppearance() = 0;
   virtual bool reducesMotion() = 0;
 
   /// A web view that is never shown. Null when there is no display.

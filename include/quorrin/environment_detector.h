@@ -29,7 +29,8 @@ class QuorrinEnvironmentDetector {
   /// - `std::int32_t`: "cpuCores", "screenCount"
   /// - `std::uint64_t`: "totalMemory", "freeDisk", "totalDisk"
   /// - `std::uint32_t`: "envFlags", where bit 26 says that the system's proxy settings name a VPN's interface
-  ///   and bit 27 that a proxy is set
+  ///   and bit 27 that a proxy is set. On the main thread, which it never holds, these two come from the last
+  ///   reading of the settings, made in the background: the first call there has neither.
   /// - `std::vector<Nic>`: "nics"
   QUORRIN_API static Info collectDeviceInfo() noexcept;
 

@@ -64,6 +64,7 @@ void Client::applyConfiguration(const QuorrinConfig& config) {
   state_.verifyAttempt = 0;
 
   warmUp(config);
+  prepareTheme(config);
   readDeviceId();
   state_.log("Initialized");
 }

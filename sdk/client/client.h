@@ -77,6 +77,7 @@ class Client {
   void scheduleExpiry(const QuorrinResult& result);
 
   // presentation.cpp: the dialog, and what its failures lead to.
+  void prepareTheme(const QuorrinConfig& config);
   void presentCaptcha(const Interaction& interaction);
   void dialogDidEnd();
   Task<> handleServerTokenErrorFromPage(QuorrinError error, std::weak_ptr<QuorrinDelegate> openedFor);

@@ -1,3 +1,4 @@
+#include <optional>
 #include <utility>
 
 #include "sdk/client/client.h"
@@ -14,9 +15,15 @@ namespace {
 /// Failures of the dialog that say the service may be unreachable.
 constexpr WordSet kOutageCodes{"webview_error", "webview_load_error", "offline_requested"};
 
-std::string resolvedTheme(const QuorrinConfig& config, Ui& ui, const QuorrinPresenter& presenter) {
+/// Nothing for a theme that follows the presenter or the system.
+std::optional<std::string> explicitTheme(const QuorrinConfig& config) {
   std::string theme = lowercased(trimWhitespace(config.theme));
   if (theme == "light" || theme == "dark") return theme;
+  return std::nullopt;
+}
+
+std::string resolvedTheme(const QuorrinConfig& config, Ui& ui, const QuorrinPresenter& presenter) {
+  if (auto theme = explicitTheme(config)) return std::move(*theme);
   return ui.prefersDark(presenter.window()) ? "dark" : "light";
 }
 
@@ -80,6 +87,11 @@ class Client::DelegateWrapper final : public QuorrinDelegate {
   const std::weak_ptr<QuorrinDelegate> userDelegate_;
   const bool enableOfflineMode_;
 };
+
+/// A dialog without a presenter then finds the system's appearance known already.
+void Client::prepareTheme(const QuorrinConfig& config) {
+  if (!explicitTheme(config)) state_.services.dialog.ui.watchSystemAppearance();
+}
 
 void Client::presentCaptcha(const Interaction& interaction) {
   const TicketResponse& ticket = interaction.ticket;

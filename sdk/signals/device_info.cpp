@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <span>
+#include <utility>
 
 #include "sdk/signals/proxy_flags.h"
 #include "sdk/signals/readers.h"
@@ -42,6 +43,37 @@ Info screenInfo(const Screen& screen) {
 }
 
 }  // namespace
+
+ProxySettingsReadings& ProxySettingsReadings::shared() {
+  static auto& readings = *new ProxySettingsReadings(systemRuntime(), systemFacts());
+  return readings;
+}
+
+std::optional<ProxySettings> ProxySettingsReadings::current() {
+  if (!runtime_.isMainThread()) return read();
+
+  bool begins = false;
+  std::optional<ProxySettings> last;
+  {
+    const std::lock_guard lock(mutex_);
+    begins = !std::exchange(isReading_, true);
+    last = last_;
+  }
+  if (begins) {
+    runtime_.background().post([this] {
+      read();
+      const std::lock_guard lock(mutex_);
+      isReading_ = false;
+    });
+  }
+  return last;
+}
+
+std::optional<ProxySettings> ProxySettingsReadings::read() {
+  auto settings = facts_.proxySettings();
+  const std::lock_guard lock(mutex_);
+  return last_ = std::move(settings);
+}
 
 Info deviceInfo(const quorrin_device_info& record, const std::optional<ProxySettings>& proxySettings) {
   return {{"platform", stringFromCChars(record.platform)},

@@ -27,7 +27,7 @@ std::optional<Screen> waitForScreen() {
 }  // namespace
 
 QuorrinEnvironmentDetector::Info QuorrinEnvironmentDetector::collectDeviceInfo() noexcept try {
-  return deviceInfo(deviceRecord(), systemFacts().proxySettings());
+  return deviceInfo(deviceRecord(), ProxySettingsReadings::shared().current());
 } catch (...) {
   return {};
 }

@@ -75,6 +75,7 @@ class FakeUi final : public Ui {
   bool hasDisplay = true;
   bool systemIsDark = false;
   bool motionIsReduced = false;
+  bool isWatchingAppearance = false;
 
   std::vector<std::shared_ptr<FakeDialog>> dialogs;
   std::vector<std::shared_ptr<FakePage>> hiddenPages;
@@ -85,6 +86,7 @@ class FakeUi final : public Ui {
   bool hasOpenDialog() const;
 
   bool prefersDark(const Presenter* presenter) override;
+  void watchSystemAppearance() override { isWatchingAppearance = true; }
   bool reducesMotion() override { return motionIsReduced; }
   std::unique_ptr<WebView> makeHiddenWebView() override;
   std::unique_ptr<DialogWindow> openDialog(const Presenter* presenter, const DialogLayout& layout,

@@ -35,8 +35,11 @@ class LinuxUi final : public Ui {
     // Until GTK is up, whoever starts it, only the desktop can tell.
     if (!hasDisplay()) return desktopPrefersDark();
     if (GtkWindow* const window = windowOf(presenter)) return looksDark(GTK_WIDGET(window));
-    return desktopPrefersDark() || looksDark(ownWidget(gtk_window_new(GTK_WINDOW_TOPLEVEL)).get());
+    return DesktopColorScheme::shared().prefersDark() ||
+           looksDark(ownWidget(gtk_window_new(GTK_WINDOW_TOPLEVEL)).get());
   }
+
+  void watchSystemAppearance() override { DesktopColorScheme::shared(); }
 
   bool reducesMotion() override {
     gboolean animates = TRUE;

@@ -56,6 +56,15 @@ TEST_F(PresentationTest, AnyThemeButLightAndDarkFollowsThePresenter) {
   }
 }
 
+TEST_F(PresentationTest, AThemeThatFollowsTheSystemHasItsAppearanceReadFromTheInitialisationOn) {
+  for (const auto& [theme, watches] : {std::pair{" Light ", false}, {"DARK", false}, {"auto", true}}) {
+    ui.isWatchingAppearance = false;
+    config.theme = theme;
+    client.initialize(config);
+    EXPECT_EQ(ui.isWatchingAppearance, watches) << theme;
+  }
+}
+
 TEST_F(PresentationTest, TheCardsSizeComesFromTheAnswerThenTheInlineChallengeThenTheTicket) {
   const auto size = [](const Json& width, const Json& height) {
     return Json{{"width", width}, {"height", height}};

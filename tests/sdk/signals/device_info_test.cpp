@@ -4,10 +4,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "sdk/support/encoding.h"
 #include "testing/fakes/fake_facts.h"
 #include "testing/fakes/fake_host.h"
+#include "testing/fakes/fake_runtime.h"
 
 namespace quorrin {
 namespace {
@@ -22,6 +26,27 @@ TEST(EnvironmentDetector, TellsNothingThatSetsOneDeviceApart) {
   EXPECT_EQ(info.at("hostname"), Detector::Value(""));
   EXPECT_EQ(info.at("nics"), Detector::Value(std::vector<Detector::Nic>()));
   EXPECT_EQ(Detector::fingerprint(), sha256Hex("ios|x86_64|||0|0||"));
+}
+
+TEST(EnvironmentDetector, TheMainThreadTakesTheProxySettingsAsLastReadInTheBackground) {
+  FakeRuntime runtime;
+  FakeFacts facts;
+  facts.values.proxySettings = ProxySettings{.scopedInterfaces = {"utun0"}};
+  std::vector<bool> readsOnMain;
+  facts.beforeRead = [&](std::string_view fact) {
+    if (fact == "proxySettings") readsOnMain.push_back(runtime.isMainThread());
+  };
+  ProxySettingsReadings readings(runtime, facts);
+
+  EXPECT_FALSE(readings.current());
+  EXPECT_FALSE(readings.current());
+  runtime.settle();
+  EXPECT_EQ(readings.current().value().scopedInterfaces, std::vector<std::string>{"utun0"});
+
+  facts.values.proxySettings.reset();
+  EXPECT_FALSE(runtime.wait(runOn(runtime.background(), [&] { return readings.current(); })));
+  runtime.settle();
+  EXPECT_EQ(readsOnMain, std::vector<bool>(3, false)) << "one reading for each that began";
 }
 
 TEST(EnvironmentDetector, StaysInsideARecordWithoutTerminatorsAndAddsTheProxyFlags) {
