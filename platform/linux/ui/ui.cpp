@@ -33,7 +33,7 @@ class LinuxUi final : public Ui {
  public:
   bool prefersDark(const Presenter* presenter) override {
     // Until GTK is up, whoever starts it, only the desktop can tell.
-    if (!hasDisplay()) return desktopPrefersDark();
+    if (!hasDisplay()) return DesktopColorScheme::shared().prefersDark();
     if (GtkWindow* const window = windowOf(presenter)) return looksDark(GTK_WIDGET(window));
     return DesktopColorScheme::shared().prefersDark() ||
            looksDark(ownWidget(gtk_window_new(GTK_WINDOW_TOPLEVEL)).get());
