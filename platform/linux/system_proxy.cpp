@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "platform/host.h"
+#include "platform/linux/gio_defaults.h"
 #include "platform/linux/options.h"
 #include "platform/linux/thread.h"
 #include "platform/linux/valid_utf8.h"
@@ -203,6 +204,7 @@ std::optional<ProxySettings> gnomeSettings() {
 
 /// The name that the default resolver has among GIO's: "gnome", "libproxy", "dummy" and others.
 std::string defaultResolverName() {
+  makeSettingsBackendFirst();
   const GType type = G_OBJECT_TYPE(g_proxy_resolver_get_default());
   GIOExtensionPoint* const point = g_io_extension_point_lookup(G_PROXY_RESOLVER_EXTENSION_POINT_NAME);
   for (const GList* item = point ? g_io_extension_point_get_extensions(point) : nullptr; item;
@@ -286,6 +288,7 @@ Arrivals& arrivals() {
 }
 
 void beginLookup(const SharedLookup& lookup) {
+  makeSettingsBackendFirst();
   if (!lookup->resolver)
     lookup->resolver.reset(G_PROXY_RESOLVER(g_object_ref(g_proxy_resolver_get_default())));
   // A resolver that never calls back keeps its share of the lookup, and only that.

@@ -47,10 +47,6 @@ std::optional<ColorScheme> schemeIn(GVariant* value) {
 
 /// GNOME's own setting, when its schema is installed.
 OwnedObject<GSettings> gnomeSettings() {
-  // GIO makes each of its defaults under one lock, and GNOME's proxy resolver makes settings of its own under
-  // it: a thread that asked for the settings' backend meanwhile would wait for that lock while holding what
-  // the resolver waits for, and both would hang. So the resolver, which requests need anyway, comes first.
-  g_proxy_resolver_get_default();
   GSettingsSchemaSource* const schemas = g_settings_schema_source_get_default();
   const Owned<GSettingsSchema, g_settings_schema_unref> schema(
       schemas ? g_settings_schema_source_lookup(schemas, "org.gnome.desktop.interface", TRUE) : nullptr);
