@@ -36,11 +36,10 @@ std::string startServer() {
                             ready[1], 3);
 
   close(ready[1]);
-  std::string name = ":";
-  for (char digit = 0; read(ready[0], &digit, 1) == 1 && digit != '\n';) name += digit;
+  // It writes the number once it listens.
+  const std::string number = server.readLine("naming its display", ready[0]);
   close(ready[0]);
-  if (name == ":") throw std::runtime_error("Xvfb did not start");
-  return name;
+  return ":" + number;
 }
 
 class XServerDisplay final : public VirtualDisplay {
@@ -130,7 +129,7 @@ class XServerDisplay final : public VirtualDisplay {
                                "--config=" + (runtime / "weston.ini").string(), "--socket=" + socket,
                                "--width=" + std::to_string(kWidth), "--height=" + std::to_string(kHeight)},
                               {{"DISPLAY", xDisplay}, {"XDG_RUNTIME_DIR", runtime.string()}});
-    weston.waitUntil("showing its output", [&] {
+    weston.waitUntil("showing its output and answering clients", [&] {
       Window parent = 0, *children = nullptr;
       unsigned count = 0;
       XQueryTree(connection_, root(), &parent, &parent, &children, &count);
@@ -139,7 +138,7 @@ class XServerDisplay final : public VirtualDisplay {
                            shown.map_state == IsViewable && shown.width == kWidth;
       if (isShown) weston_ = children[count - 1];
       XFree(children);
-      return isShown && std::filesystem::exists(runtime / socket);
+      return isShown && answersWaylandClients(runtime / socket);
     });
     movePointer({kWidth - 1, kHeight - 1});
     useWayland(socket, runtime);
