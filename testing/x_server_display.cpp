@@ -1,3 +1,4 @@
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -75,9 +76,24 @@ class XServerDisplay final : public VirtualDisplay {
 
   void startCompositor() override {
     if (isWayland()) VirtualDisplay::startCompositor();
-    const Atom selection = XInternAtom(connection_, "_NET_WM_CM_S0", False);
+    // It owns its selection before it redirects and paints the screen: only a half-transparent window that it
+    // has blended with what lies below can tell.
+    constexpr unsigned long kWhite = 0xffffff;
+    constexpr long kHalfOpaque = 0x7fffffff;
+    XSetWindowAttributes attributes{.background_pixel = kWhite, .override_redirect = True};
+    const Window probe = XCreateWindow(connection_, root(), 0, 0, 1, 1, 0, CopyFromParent, InputOutput,
+                                       CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
+    XChangeProperty(connection_, probe, XInternAtom(connection_, "_NET_WM_WINDOW_OPACITY", False),
+                    XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&kHalfOpaque),
+                    1);
+    XMapRaised(connection_, probe);
     const ChildProgram compositor({"xcompmgr"});
-    compositor.waitUntil("compositing", [&] { return XGetSelectionOwner(connection_, selection) != None; });
+    compositor.waitUntil("compositing", [&] {
+      // Black is a screen that it has redirected but not yet painted.
+      const std::uint32_t shown = pixel({0, 0});
+      return shown != kWhite && shown != 0;
+    });
+    XDestroyWindow(connection_, probe);
   }
 
   void movePointer(Point to) override {
