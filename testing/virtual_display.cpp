@@ -119,7 +119,7 @@ bool answersWaylandClients(const std::filesystem::path& socket, std::chrono::mil
   // Not wl_display_connect, which would take a WAYLAND_SOCKET that the tests were started with.
   const int connection = connectTo(socket);
   if (connection < 0) return false;
-  // It closes the connection when it fails, and when it is disconnected.
+  // From here on the connection is the display's: disconnecting closes it.
   wl_display* const display = wl_display_connect_to_fd(connection);
   if (!display) return false;
 
