@@ -3,8 +3,6 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -51,18 +49,6 @@ constexpr int kCallLimitMs = 10'000;
 constexpr auto kUnheardMove = std::chrono::seconds(1);
 constexpr auto kFrameBytes = std::size_t{VirtualDisplay::kWidth} * VirtualDisplay::kHeight * 4;
 
-/// Whether a server listens on the socket at `path`: its file is there a moment before.
-bool takesConnections(const std::filesystem::path& path) {
-  sockaddr_un address{.sun_family = AF_UNIX};
-  if (path.native().size() >= sizeof(address.sun_path)) return false;
-  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-  const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const bool taken =
-      probe >= 0 && connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  if (probe >= 0) close(probe);
-  return taken;
-}
-
 class MutterDisplay final : public VirtualDisplay {
  public:
   MutterDisplay() : VirtualDisplay(Kind::mutter), runtime_(makeRuntimeDirectory()) {
@@ -72,7 +58,11 @@ class MutterDisplay final : public VirtualDisplay {
     const ChildProgram media({"pipewire"}, environment);
     // wireplumber ends at once when pipewire does not take its connection yet, and then nothing links the
     // screen cast to its reader.
-    media.waitUntil("taking connections", [&] { return takesConnections(runtime_ / "pipewire-0"); });
+    media.waitUntil("taking connections", [&] {
+      const int connection = connectTo(runtime_ / "pipewire-0");
+      if (connection >= 0) close(connection);
+      return connection >= 0;
+    });
     const ChildProgram sessionManager({"wireplumber"}, environment);
     startMutter(environment);
     startRemoteDesktop();
@@ -160,9 +150,8 @@ class MutterDisplay final : public VirtualDisplay {
         {"dbus-daemon", "--nofork", "--config-file=" + settings.string(), "--print-address=3"}, {},
         address[1], 3);
     close(address[1]);
-    for (char letter = 0; read(address[0], &letter, 1) == 1 && letter != '\n';) busAddress_ += letter;
+    busAddress_ = bus.readLine("giving its address", address[0]);
     close(address[0]);
-    if (busAddress_.empty()) throw std::runtime_error("dbus-daemon did not start");
 
     GError* error = nullptr;
     bus_ = g_dbus_connection_new_for_address_sync(
@@ -183,8 +172,8 @@ class MutterDisplay final : public VirtualDisplay {
     const ChildProgram mutter({"mutter", "--headless", "--wayland", "--no-x11", "--wayland-display", kSocket,
                                "--virtual-monitor", monitor},
                               environment);
-    mutter.waitUntil("offering its remote desktop", [&] {
-      return std::filesystem::exists(runtime_ / kSocket) && hasOwner("org.gnome.Mutter.ScreenCast") &&
+    mutter.waitUntil("answering clients and offering its remote desktop", [&] {
+      return answersWaylandClients(runtime_ / kSocket) && hasOwner("org.gnome.Mutter.ScreenCast") &&
              hasOwner("org.gnome.Mutter.RemoteDesktop");
     });
   }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/close_range.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -142,6 +143,21 @@ void ChildProgram::waitUntil(const std::string& what, const std::function<bool()
     }
     std::this_thread::sleep_for(10ms);
   }
+}
+
+std::string ChildProgram::readLine(const std::string& what, int from, std::chrono::seconds limit) const {
+  std::string line;
+  waitUntil(
+      what,
+      [&] {
+        pollfd readable{.fd = from, .events = POLLIN};
+        for (char letter = 0; poll(&readable, 1, 0) == 1 && read(from, &letter, 1) == 1; line += letter) {
+          if (letter == '\n') return true;
+        }
+        return false;
+      },
+      limit);
+  return line;
 }
 
 std::filesystem::path makeRuntimeDirectory() {

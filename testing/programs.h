@@ -30,6 +30,9 @@ class ChildProgram {
   /// passes: the limit is generous, so that only a real fault reaches it.
   void waitUntil(const std::string& what, const std::function<bool()>& isAtWork,
                  std::chrono::seconds limit = std::chrono::seconds(30)) const;
+  /// The first line that the program writes to the pipe `from`, without its end, on the same terms.
+  std::string readLine(const std::string& what, int from,
+                       std::chrono::seconds limit = std::chrono::seconds(30)) const;
 
  private:
   bool hasEnded() const;

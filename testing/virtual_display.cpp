@@ -1,8 +1,14 @@
 #include "testing/virtual_display.h"
 
 #include <cairo.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <wayland-client.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -94,6 +100,62 @@ void VirtualDisplay::saveScreenshot(const std::filesystem::path& png) const {
   const auto status = cairo_surface_write_to_png(screen, png.c_str());
   cairo_surface_destroy(screen);
   if (status != CAIRO_STATUS_SUCCESS) throw std::runtime_error("Cannot write " + png.string());
+}
+
+int connectTo(const std::filesystem::path& socket) {
+  sockaddr_un address{.sun_family = AF_UNIX};
+  if (socket.native().size() >= sizeof(address.sun_path)) return -1;
+  std::strncpy(address.sun_path, socket.c_str(), sizeof(address.sun_path) - 1);
+  const int connection = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (connection >= 0 &&
+      connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    return connection;
+  }
+  if (connection >= 0) close(connection);
+  return -1;
+}
+
+bool answersWaylandClients(const std::filesystem::path& socket, std::chrono::milliseconds limit) {
+  // Not wl_display_connect, which would take a WAYLAND_SOCKET that the tests were started with.
+  const int connection = connectTo(socket);
+  if (connection < 0) return false;
+  // From here on the connection is the display's: disconnecting closes it.
+  wl_display* const display = wl_display_connect_to_fd(connection);
+  if (!display) return false;
+
+  struct Heard {
+    bool shell = false;
+    bool answer = false;
+  } heard;
+  static constexpr wl_registry_listener kGlobals{
+      .global =
+          [](void* data, wl_registry*, std::uint32_t, const char* interface, std::uint32_t) {
+            if (std::strcmp(interface, "xdg_wm_base") == 0) static_cast<Heard*>(data)->shell = true;
+          },
+      .global_remove = [](void*, wl_registry*, std::uint32_t) {},
+  };
+  static constexpr wl_callback_listener kAnswer{
+      .done = [](void* data, wl_callback*, std::uint32_t) { static_cast<Heard*>(data)->answer = true; },
+  };
+  wl_registry* const registry = wl_display_get_registry(display);
+  wl_registry_add_listener(registry, &kGlobals, &heard);
+  // Answered after every global has been announced.
+  wl_callback* const done = wl_display_sync(display);
+  wl_callback_add_listener(done, &kAnswer, &heard);
+
+  // wl_display_roundtrip could wait for ever on a compositor that took the connection and is stuck.
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!heard.answer && wl_display_flush(display) >= 0) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd readable{.fd = wl_display_get_fd(display), .events = POLLIN};
+    if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) <= 0) break;
+    if (wl_display_dispatch(display) < 0) break;
+  }
+  wl_callback_destroy(done);
+  wl_registry_destroy(registry);
+  wl_display_disconnect(display);
+  return heard.answer && heard.shell;
 }
 
 void useWayland(const std::string& socket, const std::filesystem::path& runtimeDirectory) {

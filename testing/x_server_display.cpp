@@ -1,3 +1,4 @@
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -36,11 +37,10 @@ std::string startServer() {
                             ready[1], 3);
 
   close(ready[1]);
-  std::string name = ":";
-  for (char digit = 0; read(ready[0], &digit, 1) == 1 && digit != '\n';) name += digit;
+  // It writes the number once it listens.
+  const std::string number = server.readLine("naming its display", ready[0]);
   close(ready[0]);
-  if (name == ":") throw std::runtime_error("Xvfb did not start");
-  return name;
+  return ":" + number;
 }
 
 class XServerDisplay final : public VirtualDisplay {
@@ -76,9 +76,24 @@ class XServerDisplay final : public VirtualDisplay {
 
   void startCompositor() override {
     if (isWayland()) VirtualDisplay::startCompositor();
-    const Atom selection = XInternAtom(connection_, "_NET_WM_CM_S0", False);
+    // It owns its selection before it redirects and paints the screen: only a half-transparent window that it
+    // has blended with what lies below can tell.
+    constexpr unsigned long kWhite = 0xffffff;
+    constexpr long kHalfOpaque = 0x7fffffff;
+    XSetWindowAttributes attributes{.background_pixel = kWhite, .override_redirect = True};
+    const Window probe = XCreateWindow(connection_, root(), 0, 0, 1, 1, 0, CopyFromParent, InputOutput,
+                                       CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
+    XChangeProperty(connection_, probe, XInternAtom(connection_, "_NET_WM_WINDOW_OPACITY", False),
+                    XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&kHalfOpaque),
+                    1);
+    XMapRaised(connection_, probe);
     const ChildProgram compositor({"xcompmgr"});
-    compositor.waitUntil("compositing", [&] { return XGetSelectionOwner(connection_, selection) != None; });
+    compositor.waitUntil("compositing", [&] {
+      // Black is a screen that it has redirected but not yet painted.
+      const std::uint32_t shown = pixel({0, 0});
+      return shown != kWhite && shown != 0;
+    });
+    XDestroyWindow(connection_, probe);
   }
 
   void movePointer(Point to) override {
@@ -130,7 +145,7 @@ class XServerDisplay final : public VirtualDisplay {
                                "--config=" + (runtime / "weston.ini").string(), "--socket=" + socket,
                                "--width=" + std::to_string(kWidth), "--height=" + std::to_string(kHeight)},
                               {{"DISPLAY", xDisplay}, {"XDG_RUNTIME_DIR", runtime.string()}});
-    weston.waitUntil("showing its output", [&] {
+    weston.waitUntil("showing its output and answering clients", [&] {
       Window parent = 0, *children = nullptr;
       unsigned count = 0;
       XQueryTree(connection_, root(), &parent, &parent, &children, &count);
@@ -139,7 +154,7 @@ class XServerDisplay final : public VirtualDisplay {
                            shown.map_state == IsViewable && shown.width == kWidth;
       if (isShown) weston_ = children[count - 1];
       XFree(children);
-      return isShown && std::filesystem::exists(runtime / socket);
+      return isShown && answersWaylandClients(runtime / socket);
     });
     movePointer({kWidth - 1, kHeight - 1});
     useWayland(socket, runtime);
