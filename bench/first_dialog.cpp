@@ -2,10 +2,11 @@
 // on the screen; the longest that anything held its main loop before that call; and the longest from that
 // call until the card showed.
 //
-// Its arguments: first how, "prewarmed" or "cold", over the app's window with theme "light"; or "silent-light"
-// or "silent-auto", cold, over the screen, on a session bus of its own whose settings portal takes every call
-// and never answers, with theme "light" or "auto". Then optionally "authority", for a service whose
-// certificate an authority signs, the one that the app trusts. Otherwise the app trusts the service's own.
+// Its arguments: first how, "prewarmed" or "cold", over the app's window with theme "light"; or
+// "silent-light" or "silent-auto", cold, over the screen, on a session bus of its own whose settings portal
+// takes every call and never answers, with theme "light" or "auto". Then optionally "authority", for a
+// service whose certificate an authority signs, the one that the app trusts. Otherwise the app trusts the
+// service's own.
 
 #include <quorrin/linux.h>
 #include <quorrin/quorrin.h>
