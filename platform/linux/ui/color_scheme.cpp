@@ -174,6 +174,14 @@ class DesktopColorScheme::Reader {
     gnomeIsDark_ = std::string_view(scheme.get()) == "prefer-dark";
   }
 
+  void askPortal() {
+    {
+      const std::lock_guard lock(mutex_);
+      ++readings_;
+    }
+    readPortal();
+  }
+
   /// Ends a reading, now or when the portal answers.
   void readPortal() {
     if (isLettingGo_ || !joinBus()) return endReading();
@@ -205,9 +213,10 @@ class DesktopColorScheme::Reader {
     const Deadline deadline(kPortalLimit);
     bus_ = quorrin::joinBus(busAddress_, deadline.cancellable());
     if (!bus_) return false;
-    // The bus sends this connection, which is not its own, only the signals that it asks for; and it keeps
-    // to the portal's owner of the moment. They arrive on this thread, which holds the reader alive until it
-    // has left the bus.
+    // The bus sends this connection, which is not its own, only the signals that it asks for, from the
+    // portal's owner of the moment; but any peer may send it one of its own. So a change is only a sign to
+    // ask the portal again. They arrive on this thread, which holds the reader alive until it has left the
+    // bus.
     g_dbus_connection_call(bus_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
                            "org.freedesktop.DBus", "AddMatch", g_variant_new("(s)", kSchemeChanges), nullptr,
                            G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
@@ -218,11 +227,8 @@ class DesktopColorScheme::Reader {
            gpointer self) {
           if (!g_variant_is_of_type(change, G_VARIANT_TYPE("(ssv)"))) return;
           const char* key = nullptr;
-          GVariant* value = nullptr;
-          g_variant_get(change, "(&s&sv)", nullptr, &key, &value);
-          const OwnedVariant owned(value);
-          if (std::string_view(key) == kColorSchemeKey)
-            static_cast<Reader*>(self)->keepPortal(schemeIn(value));
+          g_variant_get(change, "(&s&s@v)", nullptr, &key, nullptr);
+          if (std::string_view(key) == kColorSchemeKey) static_cast<Reader*>(self)->askPortal();
         },
         this, nullptr);
     return true;
