@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,15 +10,19 @@
 
 namespace quorrin {
 
+/// The most that one stored value may hold. The SDK's largest, a file of its page bundle, is 8 MiB.
+constexpr std::size_t kMaxStoredValueSize = 16 << 20;
+
 /// Named values that outlive the process. Safe to use from any thread, but every call may touch the
 /// disk: keep it off the main thread.
 class Store {
  public:
   virtual ~Store() = default;
 
-  /// Nothing for a value that is missing or cannot be read.
+  /// Nothing for a value that is missing or cannot be read, and soon: whatever stands in its place.
   virtual std::optional<Bytes> read(std::string_view name) const = 0;
-  /// All or nothing, even when the process is killed; no other value is touched.
+  /// All or nothing, even when the process is killed; no other value is touched. False for a value larger
+  /// than `kMaxStoredValueSize`.
   virtual bool write(std::string_view name, ByteView value) = 0;
   virtual void remove(std::string_view name) = 0;
   virtual std::vector<std::string> names() const = 0;

@@ -1,7 +1,12 @@
 #include "platform/linux/folder_store.h"
 
+#include <fcntl.h>
 #include <glib.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include "platform/linux/glib_owned.h"
 #include "platform/time.h"
@@ -39,6 +44,47 @@ std::optional<std::string> nameOfValueIn(const fs::path& file) {
   return std::string(text, text + g_bytes_get_size(name.get()));
 }
 
+using enum KeychainStatus;
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int number) : number_(number) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (number_ >= 0) close(number_);
+  }
+
+  int get() const { return number_; }
+
+ private:
+  int number_;
+};
+
+bool isValueFile(const struct stat& file) {
+  return S_ISREG(file.st_mode) && file.st_size >= 0 &&
+         static_cast<std::uint64_t>(file.st_size) <= kMaxStoredValueSize;
+}
+
+/// Everything up to the end, or nothing when that is more than the largest value.
+std::optional<Bytes> readToTheEnd(int file, std::size_t expectedSize) {
+  // One byte more than expected, so that a file that has grown since is seen to go on.
+  Bytes content(std::min(expectedSize, kMaxStoredValueSize) + 1, '\0');
+  std::size_t length = 0;
+  for (;;) {
+    if (length == content.size()) {
+      if (length > kMaxStoredValueSize) return std::nullopt;
+      content.resize(std::min(2 * length, kMaxStoredValueSize + 1));
+    }
+    const ssize_t got = ::read(file, content.data() + length, content.size() - length);
+    if (got == 0) break;
+    if (got < 0 && errno != EINTR) return std::nullopt;
+    if (got > 0) length += static_cast<std::size_t>(got);
+  }
+  content.resize(length);
+  return content;
+}
+
 }  // namespace
 
 std::string escapedName(std::string_view name) {
@@ -49,16 +95,22 @@ std::string escapedName(std::string_view name) {
   return text.starts_with('.') ? text.replace(0, 1, "%2E") : text;
 }
 
+/// Whatever else stands in a value's place reads as damaged: a FIFO would hold the reader in `open` until
+/// someone writes to it, a device would never end, and neither may be touched.
 KeychainRead<Bytes> FolderStore::find(std::string_view name) const {
-  char* contents = nullptr;
-  gsize size = 0;
-  GError* failure = nullptr;
-  if (g_file_get_contents(fileFor(name).c_str(), &contents, &size, &failure)) {
-    return {KeychainStatus::found, Bytes(OwnedText(contents).get(), size)};
-  }
-  const Owned<GError, g_error_free> error(failure);
-  const bool isMissing = g_error_matches(error.get(), G_FILE_ERROR, G_FILE_ERROR_NOENT);
-  return {isMissing ? KeychainStatus::notFound : KeychainStatus::failed};
+  const fs::path path = fileFor(name);
+  struct stat file {};
+  if (stat(path.c_str(), &file) != 0) return {errno == ENOENT ? notFound : failed};
+  if (!isValueFile(file)) return {failed};
+
+  // It may have been swapped since, for anything: no waiting for a writer, and a second look.
+  const FileDescriptor opened(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (opened.get() < 0) return {errno == ENOENT ? notFound : failed};
+  if (fstat(opened.get(), &file) != 0 || !isValueFile(file)) return {failed};
+
+  auto content = readToTheEnd(opened.get(), static_cast<std::size_t>(file.st_size));
+  if (!content) return {failed};
+  return {found, std::move(*content)};
 }
 
 std::optional<Bytes> FolderStore::read(std::string_view name) const {
@@ -69,6 +121,7 @@ std::optional<Bytes> FolderStore::read(std::string_view name) const {
 bool FolderStore::write(std::string_view name, ByteView value) {
   constexpr auto kAtomicAndSynced =
       static_cast<GFileSetContentsFlags>(G_FILE_SET_CONTENTS_CONSISTENT | G_FILE_SET_CONTENTS_DURABLE);
+  if (value.size() > kMaxStoredValueSize) return false;
   removeLeftovers();
   return g_mkdir_with_parents(folder_.c_str(), kOwnerOnlyFolder) == 0 &&
          g_file_set_contents_full(fileFor(name).c_str(), value.data(), std::ssize(value), kAtomicAndSynced,

@@ -10,8 +10,9 @@ std::optional<Bytes> FakeStore::read(std::string_view name) const {
 
 bool FakeStore::write(std::string_view name, ByteView value) {
   const std::lock_guard lock(mutex_);
-  if (!failsWrites) values[std::string(name)] = value;
-  return !failsWrites;
+  if (failsWrites || value.size() > kMaxStoredValueSize) return false;
+  values[std::string(name)] = value;
+  return true;
 }
 
 void FakeStore::remove(std::string_view name) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "testing/service/server.h"
@@ -162,6 +163,44 @@ TEST_F(DemoAgainstAServiceTest, RefusesAStateDirectoryThatCannotBeMade) {
               HasSubstr("refused: stateDirectory \"" + stateDirectory.string()));
   EXPECT_EQ(demo.exitStatus(), 2);
   EXPECT_TRUE(service.arrivals().empty());
+}
+
+/// The files in `folder` whose names begin so.
+std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder, std::string_view prefix) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with(prefix)) files.push_back(entry.path());
+  }
+  return files;
+}
+
+TEST_F(DemoAgainstAServiceTest, AFifoOrAnEndlessFileInPlaceOfAStoredValueOrTheKeyCostsOnlyThatValue) {
+  ASSERT_TRUE(lastTicketRequest(kWithoutDisplay).contains("device"));
+  const auto key = filesIn(stateDirectory / "keychain", "key%2F").at(0);
+  // A damaged device id is made anew; a key that cannot be read is never replaced.
+  const std::pair<std::filesystem::path, bool> values[] = {
+      {stateDirectory / "defaults" / "standard" / "quorrin_device_id.value", false}, {key, true}};
+  const std::pair<const char*, std::function<void(const std::filesystem::path&)>> standIns[] = {
+      {"a FIFO", [](const auto& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }},
+      {"an endless file", [](const auto& file) { std::filesystem::create_symlink("/dev/zero", file); }},
+  };
+  for (const auto& [value, isKept] : values) {
+    for (const auto& [what, make] : standIns) {
+      SCOPED_TRACE(value.filename().string() + " as " + what);
+      std::filesystem::remove(value);
+      make(value);
+      const auto before = std::filesystem::symlink_status(value).type();
+
+      const DemoRun run = runDemo(options());
+      EXPECT_EQ(run.status, 0);
+      ASSERT_EQ(run.events.size(), 1);
+      EXPECT_EQ(run.events[0].at("event"), "success");
+      EXPECT_EQ(std::filesystem::symlink_status(value).type(),
+                isKept ? before : std::filesystem::file_type::regular);
+    }
+  }
+  EXPECT_EQ(std::filesystem::read_symlink(key), "/dev/zero");
+  EXPECT_THAT(filesIn(stateDirectory / "keychain", "key%2F"), ElementsAre(key));
 }
 
 TEST_F(DemoAgainstAServiceTest, SendsThisMachinesSignalsWithAndWithoutADisplay) {

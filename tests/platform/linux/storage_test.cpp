@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "platform/linux/folder_store.h"
@@ -69,6 +70,63 @@ TEST_F(FolderStoreTest, AnUnreadableValueCountsAsAbsent) {
   EXPECT_EQ(store.read("name"), std::nullopt);
   EXPECT_FALSE(store.write("name", "value"));
   EXPECT_THAT(filesUnder(folder), ElementsAre());
+}
+
+TEST_F(FolderStoreTest, WhatStandsInAValuesPlaceThatIsNoPlainFileOfAValuesSizeIsUnreadableAndLeftAlone) {
+  const fs::path file = folder / "name.value";
+  const std::pair<const char*, std::function<void()>> standIns[] = {
+      {"FIFO", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }},
+      {"FIFO behind a link",
+       [&] {
+         ASSERT_EQ(mkfifo((root.path() / "fifo").c_str(), 0600), 0);
+         fs::create_symlink(root.path() / "fifo", file);
+       }},
+      {"endless device", [&] { fs::create_symlink("/dev/zero", file); }},
+      {"empty device", [&] { fs::create_symlink("/dev/null", file); }},
+      {"socket", [&] { ASSERT_EQ(mknod(file.c_str(), S_IFSOCK | 0600, 0), 0); }},
+      {"folder", [&] { fs::create_directory(file); }},
+      {"gigabytes",
+       [&] {
+         std::ofstream(file).close();
+         fs::resize_file(file, std::uintmax_t{4} << 30);
+       }},
+      {"a byte too large",
+       [&] {
+         std::ofstream(file).close();
+         fs::resize_file(file, kMaxStoredValueSize + 1);
+       }},
+  };
+  for (const auto& [what, make] : standIns) {
+    SCOPED_TRACE(what);
+    fs::create_directories(folder);
+    make();
+    const auto before = fs::symlink_status(file).type();
+    EXPECT_EQ(store.find("name").status, KeychainStatus::failed);
+    EXPECT_EQ(store.read("name"), std::nullopt);
+    EXPECT_EQ(fs::symlink_status(file).type(), before);
+    fs::remove_all(folder);
+  }
+}
+
+TEST_F(FolderStoreTest, AValueOfTheLargestSizeReadsWholeAndALargerOneIsNeverWritten) {
+  const Bytes largest(kMaxStoredValueSize, 'x');
+  ASSERT_TRUE(store.write("largest", largest));
+  EXPECT_EQ(store.read("largest"), largest);
+  EXPECT_FALSE(store.write("larger", largest + "x"));
+  EXPECT_EQ(store.find("larger").status, KeychainStatus::notFound);
+}
+
+TEST_F(FolderStoreTest, ValuesAndTheirFolderMayBeLinksToPlainOnes) {
+  const fs::path moved = root.path() / "moved";
+  ASSERT_TRUE(FolderStore(moved).write("name", "value"));
+  fs::create_directories(folder.parent_path());
+  fs::create_directory_symlink(moved, folder);
+  EXPECT_EQ(store.read("name"), "value");
+
+  fs::create_symlink(moved / "name.value", moved / "alias.value");
+  EXPECT_EQ(store.read("alias"), "value");
+  EXPECT_TRUE(store.write("other", "value"));
+  EXPECT_EQ(FolderStore(moved).read("other"), "value");
 }
 
 TEST_F(FolderStoreTest, RivalWritersNeverShowAMixtureOrLoseAValue) {
