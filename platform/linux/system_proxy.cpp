@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <deque>
 #include <initializer_list>
 #include <memory>
@@ -35,6 +36,9 @@ constexpr std::pair<std::string_view, std::string_view> kGioSchemes[] = {
 /// Of a whole name, without its final dot, and of each of its labels.
 constexpr std::size_t kMaxHostNameBytes = 253;
 constexpr std::size_t kMaxLabelBytes = 63;
+
+/// SOCKS 5 gives each a byte for its length.
+constexpr std::size_t kMaxSocks5UserOrPasswordBytes = 255;
 
 /// Of a request that has no way to go, as where libcurl cannot find its proxy.
 constexpr TransportError::Code kNoRoute = TransportError::Code::dnsLookupFailed;
@@ -80,12 +84,20 @@ std::variant<ProxyUrl, std::string> parsedProxyUrl(std::string_view url) {
   std::string text(url);
   if (text.find("://") == std::string::npos) text.insert(0, "http://");
 
-  const Owned<GUri, g_uri_unref> parsed(g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr));
+  const Owned<GUri, g_uri_unref> parsed(g_uri_parse(text.c_str(), G_URI_FLAGS_HAS_PASSWORD, nullptr));
   if (!parsed) return "is not a URL";
   // Decoded, each part could still hold a line break. libcurl would then drop the proxy, and go direct.
   const char* const userInfo = g_uri_get_userinfo(parsed.get());
   if (userInfo && std::ranges::any_of(std::string_view(userInfo), isControl)) {
     return "has a control character in its user name or password";
+  }
+  const std::string_view scheme = g_uri_get_scheme(parsed.get());
+  if (scheme == "socks" || scheme.starts_with("socks5")) {
+    for (const char* part : {g_uri_get_user(parsed.get()), g_uri_get_password(parsed.get())}) {
+      if (part && std::strlen(part) > kMaxSocks5UserOrPasswordBytes) {
+        return "has a user name or password longer than SOCKS 5 carries, 255 bytes";
+      }
+    }
   }
   const char* const host = g_uri_get_host(parsed.get());
   if (!host || !*host || hasBlankOrControl(host)) return "names no host";
@@ -95,7 +107,7 @@ std::variant<ProxyUrl, std::string> parsedProxyUrl(std::string_view url) {
   if ((!path.empty() && path != "/") || g_uri_get_query(parsed.get()) || g_uri_get_fragment(parsed.get())) {
     return "has more than a host and a port";
   }
-  return ProxyUrl{g_uri_get_scheme(parsed.get()), text.substr(text.find("://"))};
+  return ProxyUrl{std::string(scheme), text.substr(text.find("://"))};
 }
 
 std::optional<std::string> curlFormOf(const ProxyUrl& url) {

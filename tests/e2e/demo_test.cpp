@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "testing/service/server.h"
+#include "testing/service/socks_proxy.h"
 #include "testing/temporary_folder.h"
 #include "testing/virtual_display.h"
 #include "tests/e2e/program.h"
@@ -73,10 +74,16 @@ TEST(DemoTest, ADialogWithoutADisplayIsAFailure) {
 }
 
 TEST(DemoTest, BadOptionsAreRefused) {
-  for (const char* options : {"--scenario magic", "--repeat 0", "--proxy p --trust /no/such.pem", "--what",
-                              "--proxy http://ada:pw%0Ax@127.0.0.1:3128", "--proxy socks5://a..b:1080"}) {
-    EXPECT_EQ(runDemo(options).status, 2) << options;
-  }
+  const std::string tooLong(256, 'a');
+  const std::string refused[] = {"--scenario magic",
+                                 "--repeat 0",
+                                 "--proxy p --trust /no/such.pem",
+                                 "--what",
+                                 "--proxy http://ada:pw%0Ax@127.0.0.1:3128",
+                                 "--proxy socks5://a..b:1080",
+                                 "--proxy socks5://" + tooLong + ":pw@127.0.0.1:1080",
+                                 "--proxy socks5://ada:" + tooLong + "@127.0.0.1:1080"};
+  for (const auto& options : refused) EXPECT_EQ(runDemo(options).status, 2) << options.substr(0, 60);
 }
 
 TEST(DemoTest, TheSliderCanBeSolvedInBothDialogScenarios) {
@@ -163,6 +170,16 @@ TEST_F(DemoAgainstAServiceTest, RefusesAStateDirectoryThatCannotBeMade) {
               HasSubstr("refused: stateDirectory \"" + stateDirectory.string()));
   EXPECT_EQ(demo.exitStatus(), 2);
   EXPECT_TRUE(service.arrivals().empty());
+}
+
+TEST_F(DemoAgainstAServiceTest, TakesASocks5ProxyWithTheLongestUserNameAndPasswordThatItCarries) {
+  const standin::SocksProxy socks(server.proxyUrl());
+  const std::string longest(255, 'a');
+  const std::string proxy = "socks5://" + longest + ":" + longest + "@" + socks.url().substr(9);
+  const DemoRun run = runDemo("--proxy " + proxy + " --trust " + server.certificatePath());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.events.at(0).at("event"), "success");
+  EXPECT_FALSE(socks.destinations().empty());
 }
 
 /// The files in `folder` whose names begin so.

@@ -244,7 +244,26 @@ TEST(ProxyAnswers, TheFirstThatLibcurlCanUseIsTakenInItsOwnForm) {
 TEST(ProxyUrlFault, OnlyAPlainProxyUrlPasses) {
   const std::string longLabel = "http://" + std::string(64, 'a') + ".test:3128";
   const std::string longName = "http://" + std::string(1 << 20, 'a') + ":3128";
+  const auto withUser = [](const char* scheme, const std::string& user, const std::string& password) {
+    return std::string(scheme) + "://" + user + ":" + password + "@proxy.test:1080";
+  };
+  const std::string most(255, 'a'), tooMany(256, 'a');
+  std::string encodedTooMany;
+  for (int i = 0; i < 256; ++i) encodedTooMany += "%41";
+  const std::string socks5Longest = withUser("socks5", most, most),
+                    socks5LongUser = withUser("socks5", tooMany, "p"),
+                    socks5hLongPassword = withUser("socks5h", "u", tooMany),
+                    socksLongUser = withUser("socks", encodedTooMany, "p"),
+                    httpLongUser = withUser("http", tooMany, tooMany),
+                    socks4LongUser = withUser("socks4", tooMany, "");
+  const char* const tooLongForSocks5 = "has a user name or password longer than SOCKS 5 carries, 255 bytes";
   const std::pair<const char*, const char*> cases[] = {
+      {socks5Longest.c_str(), nullptr},
+      {socks5LongUser.c_str(), tooLongForSocks5},
+      {socks5hLongPassword.c_str(), tooLongForSocks5},
+      {socksLongUser.c_str(), tooLongForSocks5},
+      {httpLongUser.c_str(), nullptr},
+      {socks4LongUser.c_str(), nullptr},
       {"http://127.0.0.1:3128", nullptr},
       {"proxy.test:3128", nullptr},
       {"socks5h://u:p%40ss@proxy.test:1080/", nullptr},
