@@ -17,6 +17,14 @@ void require(CURLMcode result) {
 
 }  // namespace
 
+CurlDriver::Running::Running(std::unique_ptr<CurlTransfer> started, std::stop_token stopping,
+                             Promise<TransferOutcome> ending)
+    : transfer(std::move(started)), stop(std::move(stopping)), outcome(std::move(ending)) {}
+
+CurlDriver::Running::~Running() {
+  if (transfer) outcome.resolve(transfer->breakdown());
+}
+
 CurlDriver::CurlDriver(const std::string& trustedCertificate) {
   static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
   if (initialised == CURLE_OK) multi_.reset(curl_multi_init());
@@ -75,10 +83,15 @@ void CurlDriver::cancelUnwanted() {
   }
 }
 
-void CurlDriver::finish(CURL* handle, CURLcode result) {
+/// Memory that runs out while one answer is taken fails that request alone.
+void CurlDriver::finish(CURL* handle, CURLcode result) noexcept {
   Running ended = detach(handle);
-  if (ended.transfer->prepareRestart()) return attach(std::move(ended));
-  ended.outcome.resolve(ended.transfer->takeOutcome(result));
+  try {
+    if (ended.transfer->prepareRestart()) return attach(std::move(ended));
+    ended.outcome.resolve(ended.transfer->takeOutcome(result));
+  } catch (const std::exception&) {
+    // Settled as `ended` goes.
+  }
 }
 
 }  // namespace quorrin

@@ -30,7 +30,13 @@ class CurlDriver {
   void wake();
 
  private:
+  /// However a transfer leaves the driver, an exception included, its request is answered: as a failure,
+  /// where nothing better is known.
   struct Running {
+    Running(std::unique_ptr<CurlTransfer> started, std::stop_token stopping, Promise<TransferOutcome> ending);
+    Running(Running&&) noexcept = default;
+    ~Running();
+
     std::unique_ptr<CurlTransfer> transfer;
     std::stop_token stop;
     Promise<TransferOutcome> outcome;
@@ -40,7 +46,7 @@ class CurlDriver {
   Running detach(CURL* handle);
   void cancel(CURL* handle);
   void cancelUnwanted();
-  void finish(CURL* handle, CURLcode result);
+  void finish(CURL* handle, CURLcode result) noexcept;
 
   CurlEnvironment environment_;
   Owned<CURLM, curl_multi_cleanup> multi_;

@@ -40,6 +40,10 @@ class CurlTransfer {
   TransferOutcome takeOutcome(CURLcode result);
   /// For a transfer that is given up.
   TransferFailure cancellation() const { return {TransportError::Code::cancelled, "cancelled", sends_ > 0}; }
+  /// For a transfer that could not be taken to its end, for want of memory or of libcurl.
+  TransferFailure breakdown() const {
+    return {TransportError::Code::unknown, "the transfer broke down", sends_ > 0};
+  }
 
  private:
   template <class Value>

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <netdb.h>
 #include <openssl/pem.h>
+#include <pthread.h>
 #include <quorrin/linux.h>
 
 #include <atomic>
@@ -17,7 +18,23 @@
 
 namespace {
 std::atomic<bool> lookupIsStuck = false;
+/// The size of the allocations that fail on the transport's thread, or 0.
+std::atomic<std::size_t> refusedAllocation = 0;
+
+bool isRefused(std::size_t size) {
+  if (size != refusedAllocation) return false;
+  char name[16] = {};
+  pthread_getname_np(pthread_self(), name, sizeof name);
+  return std::string_view(name) == "quorrin-https";
 }
+}  // namespace
+
+void* operator new(std::size_t size) {
+  void* const memory = isRefused(size) ? nullptr : std::malloc(size);
+  return memory ? memory : throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
 /// The resolver of this program, so that no lookup leaves the machine. It knows no name, and one hangs it.
 extern "C" [[gnu::visibility("default")]] int getaddrinfo(const char* name, const char*, const addrinfo*,
@@ -280,6 +297,24 @@ TEST_F(Https, AnAnswerBeyondTheLimitIsAnError) {
   server.setFault(kHost, Fault::endlessAnswer, "/endless");
   EXPECT_THAT(send({.url = url(kHost, "/endless")}), IsFailure(Code::answerTooLarge, true));
   EXPECT_THAT(send({.url = url(kHost)}), IsAnswer(200));
+}
+
+TEST_F(Https, AnAnswerThatMemoryIsTooShortToTakeFailsItsRequestAndNoOther) {
+  constexpr std::size_t kSize = (3 << 20) + 7;
+  service.respondWith("/large", {200, {}, Bytes(kSize, 'x')}, 2);
+  server.setFault(kHost, Fault::stallAnswer, "/stalled");
+  auto bystander = start(http, {.url = url(kHost, "/stalled"), .timeout = 2s});
+  waitUntil([&] { return !service.arrivals().empty(); });
+
+  // The string that the body passes into, with room for its end.
+  refusedAllocation = kSize + 1;
+  const Ending ending = send({.url = url(kHost, "/large")});
+  refusedAllocation = 0;
+  EXPECT_THAT(ending, IsFailure(Code::unknown, true));
+  EXPECT_EQ(ending.description, "the transfer broke down");
+
+  EXPECT_THAT(bystander.get(), IsFailure(Code::timedOut, true));
+  EXPECT_THAT(send({.url = url(kHost, "/large")}), IsAnswer(200));
 }
 
 TEST_F(Https, TheProxyVariablesCountUnlessAProxyIsNamed) {
