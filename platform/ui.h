@@ -67,6 +67,8 @@ class DialogEvents {
   virtual void didReceiveMessage(const std::string& body, bool fromMainFrame) = 0;
 };
 
+constexpr auto kFirstDrawingLimit = 250ms;
+
 struct DialogLayout {
   struct Shadow {
     Color color;
@@ -85,6 +87,9 @@ struct DialogLayout {
   std::optional<Indicator> indicator;
   /// Pages post to `window.webkit.messageHandlers.<name>`.
   std::string messageHandlerName;
+  /// Where a page draws a frame or more after it changes: how long a revealed card waits for that drawing
+  /// before it shows without it.
+  Duration firstDrawingLimit = kFirstDrawingLimit;
 };
 
 /// A modal, masked window with a card in its centre that holds a web view. The card is invisible until

@@ -23,15 +23,10 @@ int localPortOf(int socket) {
   return ntohs(address.sin6_port);
 }
 
-/// Apart, so that the thread sanitizer's suppressions can name it.
-curl_socket_t newSocket(const curl_sockaddr& address) {
-  return socket(address.family, address.socktype | SOCK_CLOEXEC, address.protocol);
-}
-
 }  // namespace
 
 curl_socket_t OpenSockets::open(const curl_sockaddr& address) {
-  const curl_socket_t opened = newSocket(address);
+  const curl_socket_t opened = socket(address.family, address.socktype | SOCK_CLOEXEC, address.protocol);
   if (opened != CURL_SOCKET_BAD) runGuarded([&] { sockets_.insert(opened); });
   return opened;
 }

@@ -11,9 +11,6 @@
 namespace quorrin {
 namespace {
 
-/// How long a card waits for its page to draw before it shows without it.
-constexpr auto kFirstDrawingLimit = 250ms;
-
 double easeInOut(double progress) { return progress * progress * (3 - 2 * progress); }
 
 Size sizeOf(const GdkRectangle& frame) {
@@ -224,7 +221,7 @@ void LinuxDialogWindow::shareParentsKeyboard() {
 /// Shown at once, the card would show its empty background, or the page as it was: WebKit draws a page a
 /// frame or more after it changes.
 void LinuxDialogWindow::revealCard() {
-  webView_.whenDrawn(kFirstDrawingLimit, [this] { showCard(); });
+  webView_.whenDrawn(layout_.firstDrawingLimit, [this] { showCard(); });
 }
 
 void LinuxDialogWindow::showCard() {

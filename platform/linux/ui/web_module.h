@@ -29,7 +29,7 @@ struct WebModuleHost {
 
 /// Raised whenever either side of the door changes shape, so that a stray module from another build is
 /// refused rather than run.
-constexpr int kWebModuleRevision = 1;
+constexpr int kWebModuleRevision = 2;
 
 /// What the module does for the library. Main thread only, like the views it makes.
 class WebModule {

@@ -62,8 +62,42 @@ void initResolverInterface(GProxyResolverInterface* interface);
 
 }  // namespace
 
-G_DEFINE_TYPE_WITH_CODE(ScriptedResolver, scripted_resolver, G_TYPE_OBJECT,
-                        G_IMPLEMENT_INTERFACE(G_TYPE_PROXY_RESOLVER, initResolverInterface))
+// Registered by a type module, so that GLib itself adds the interface: added from a call of ours, GLib would
+// release its type lock in a tail call straight back into ours, which the thread sanitizer, told to ignore
+// GLib's locking, takes for a stray unlock by us.
+G_DEFINE_DYNAMIC_TYPE_EXTENDED(ScriptedResolver, scripted_resolver, G_TYPE_OBJECT, 0,
+                               G_IMPLEMENT_INTERFACE_DYNAMIC(G_TYPE_PROXY_RESOLVER, initResolverInterface))
+
+struct ScriptedModule {
+  GTypeModule parent;
+};
+
+struct ScriptedModuleClass {
+  GTypeModuleClass parent;
+};
+
+G_DEFINE_TYPE(ScriptedModule, scripted_module, G_TYPE_TYPE_MODULE)
+
+void scripted_module_init(ScriptedModule*) {}
+
+void scripted_module_class_init(ScriptedModuleClass* type) {
+  G_TYPE_MODULE_CLASS(type)->load = [](GTypeModule* module) -> gboolean {
+    scripted_resolver_register_type(module);
+    return TRUE;
+  };
+  G_TYPE_MODULE_CLASS(type)->unload = [](GTypeModule*) {};
+}
+
+/// The module is in use for as long as the program runs.
+GType scriptedResolverType() {
+  static const GType type = [] {
+    g_type_module_use(G_TYPE_MODULE(g_object_new(scripted_module_get_type(), nullptr)));
+    return scripted_resolver_get_type();
+  }();
+  return type;
+}
+
+void scripted_resolver_class_finalize(ScriptedResolverClass*) {}
 
 void scripted_resolver_init(ScriptedResolver* self) {
   self->mutex = new std::mutex;
@@ -89,7 +123,7 @@ void scripted_resolver_class_init(ScriptedResolverClass* type) {
 namespace {
 
 ScriptedResolver* scripted(gpointer resolver) {
-  return G_TYPE_CHECK_INSTANCE_CAST(resolver, scripted_resolver_get_type(), ScriptedResolver);
+  return G_TYPE_CHECK_INSTANCE_CAST(resolver, scriptedResolverType(), ScriptedResolver);
 }
 
 void initResolverInterface(GProxyResolverInterface* interface) {
@@ -125,7 +159,7 @@ using OwnedResolver = OwnedObject<GProxyResolver>;
 using Answers = std::vector<const char*>;
 
 OwnedResolver resolverThat(Answers answers, bool fails = false, bool hangs = false, bool blocks = false) {
-  auto* const resolver = scripted(g_object_new(scripted_resolver_get_type(), nullptr));
+  auto* const resolver = scripted(g_object_new(scriptedResolverType(), nullptr));
   answers.push_back(nullptr);
   resolver->answers = g_strdupv(const_cast<gchar**>(answers.data()));
   resolver->fails = fails;

@@ -1,3 +1,4 @@
+#include <csignal>
 #include <optional>
 
 #include "tests/platform/linux/ui/dialog_fixture.h"
@@ -16,6 +17,12 @@ constexpr const char* kRedPage = R"(<body style="background: red"><script>
   onresize = () => post(`${innerWidth}x${innerHeight}`);
 </script>)";
 
+/// Posts once the page has drawn a frame and handed it to the view.
+constexpr const char* kPostOnceDrawn = R"(<script>(async () => {
+  for (let frame = 0; frame < 2; ++frame) await new Promise(requestAnimationFrame);
+  post("drawn");
+})()</script>)";
+
 class DialogWindowTest : public DialogFixture {
  protected:
   using DialogFixture::DialogFixture;
@@ -25,6 +32,17 @@ class DialogWindowTest : public DialogFixture {
     load(kRedPage);
     ASSERT_TRUE(hears("finished"));
     dialog->revealCard();
+  }
+
+  /// Each colour that `point` shows in turn, until it shows `last`.
+  std::vector<std::uint32_t> colorsUntil(VirtualDisplay::Point point, std::uint32_t last) {
+    std::vector<std::uint32_t> seen;
+    EXPECT_TRUE(runMainLoopUntil([&] {
+      const std::uint32_t now = display.pixel(point);
+      if (seen.empty() || seen.back() != now) seen.push_back(now);
+      return now == last;
+    }));
+    return seen;
   }
 };
 
@@ -79,6 +97,8 @@ TEST_P(OnEveryDesktop, TheFirstScreenThatShowsTheCardShowsWhatItsPageHoldsThen) 
   // The page stays busy for a while after the change, as one that is slow to draw its first frame.
   constexpr const char* kTurnLime = R"(document.body.style.background = "lime";
     for (const end = performance.now() + 150; performance.now() < end;);)";
+  // Longer than the test waits: only the page's drawing shows the card.
+  layout.firstDrawingLimit = 10min;
   AppWindow app;
   const auto centre = app.fromCentre(0, 0);
   for (const bool changed : {false, true}) {
@@ -89,13 +109,8 @@ TEST_P(OnEveryDesktop, TheFirstScreenThatShowsTheCardShowsWhatItsPageHoldsThen) 
     dialog->revealCard();
 
     const std::uint32_t page = changed ? kLime : kRed;
-    std::vector<std::uint32_t> seen;
-    ASSERT_TRUE(runMainLoopUntil([&] {
-      const std::uint32_t now = display.pixel(centre);
-      if (seen.empty() || seen.back() != now) seen.push_back(now);
-      return now == page;
-    }));
-    EXPECT_THAT(seen, ElementsAre(AppWindow::kDimmedColor, page)) << "changed: " << changed;
+    EXPECT_THAT(colorsUntil(centre, page), ElementsAre(AppWindow::kDimmedColor, page))
+        << "changed: " << changed;
     keepScreenshot(changed ? "changed" : "cold");
     dialog.reset();
     ASSERT_TRUE(waitForPixel(centre, AppWindow::kColor));
@@ -190,15 +205,20 @@ TEST_F(DialogWindowTest, TheCardsColourShowsWhereThePageIsClear) {
   EXPECT_TRUE(waitForPixel(app.fromCentre(0, 0), 0x0000ff));
 }
 
-TEST_F(DialogWindowTest, ACardWhosePageDoesNotDrawSoonShowsAllTheSame) {
+TEST_F(DialogWindowTest, ACardWhosePageDrawsNothingWithinTheLimitShowsWhatItDrewLast) {
+  layout.firstDrawingLimit = 0s;
   const AppWindow app;
   open(app.window());
-  load(kRedPage);
-  ASSERT_TRUE(hears("finished"));
-  dialog->webView().evaluate("for (const end = performance.now() + 2000; performance.now() < end;);");
+  load(std::string(kRedPage) + kPostOnceDrawn);
+  ASSERT_TRUE(hears("main: drawn"));
+  // A page whose process is stopped draws nothing more, however long the card waits.
+  const auto signalPage = [](int signal) {
+    for (const pid_t process : webProcesses()) kill(process, signal);
+  };
+  signalPage(SIGSTOP);
   dialog->revealCard();
-  EXPECT_TRUE(
-      runMainLoopUntil([&] { return display.pixel(app.fromCentre(0, 0)) != AppWindow::kDimmedColor; }, 1s));
+  EXPECT_THAT(colorsUntil(app.fromCentre(0, 0), kRed), ElementsAre(AppWindow::kDimmedColor, kRed));
+  signalPage(SIGCONT);
 }
 
 TEST_F(DialogWindowTest, AHiddenCardsPageRunsAtItsSizeButIsNeitherSeenNorPressed) {
