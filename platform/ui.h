@@ -67,6 +67,7 @@ class DialogEvents {
   virtual void didReceiveMessage(const std::string& body, bool fromMainFrame) = 0;
 };
 
+/// How long a revealed card waits for its page to draw, unless its layout says otherwise.
 constexpr auto kFirstDrawingLimit = 250ms;
 
 struct DialogLayout {
