@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/linux/gio_defaults.h"
 #include "platform/linux/glib_owned.h"
 #include "platform/linux/session_bus.h"
 #include "platform/linux/thread.h"
@@ -286,7 +287,12 @@ DesktopColorScheme::DesktopColorScheme(const std::string& busAddress)
 DesktopColorScheme::~DesktopColorScheme() { reader_->stop(); }
 
 DesktopColorScheme& DesktopColorScheme::shared() {
-  static auto& scheme = *new DesktopColorScheme(sessionBusAddress());
+  static auto& scheme = *[] {
+    // Here, and not as its thread starts: GIO loads the backend's module, and GObject aborts the app when a
+    // module loads while the process is taking its libraries down, as an app may exit at once.
+    makeSettingsBackendFirst();
+    return new DesktopColorScheme(sessionBusAddress());
+  }();
   return scheme;
 }
 

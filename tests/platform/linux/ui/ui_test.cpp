@@ -20,6 +20,9 @@ TEST_P(NoDisplay, OpensNoDialogSaysNothingAndLeavesTheLocale) {
   unsetenv("WAYLAND_DISPLAY");
   GetParam() ? setenv("DISPLAY", GetParam(), 1) : unsetenv("DISPLAY");
   setenv("LC_ALL", "C.UTF-8", 1);
+  // Without a session bus GLib starts one, in a child that it forks as this process exits, where the thread
+  // sanitizer hangs.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null", 1);
 
   testing::internal::CaptureStderr();
   // A display that is named may yet be opened by the app, and a hidden view waits for that.
