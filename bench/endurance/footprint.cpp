@@ -1,5 +1,6 @@
 #include "bench/endurance/footprint.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -23,6 +24,11 @@ double residentMiB() {
   return resident * getpagesize() / (1 << 20);
 }
 
+double heapMiB() {
+  const struct mallinfo2 heap = mallinfo2();
+  return static_cast<double>(heap.uordblks + heap.hblkhd) / (1 << 20);
+}
+
 }  // namespace
 
 double Footprint::peakResidentMiB() {
@@ -40,8 +46,8 @@ void Footprint::forgetPeak() {
 }
 
 Footprint Footprint::measure() {
-  return {quorrin::residentMiB(), countEntries("/proc/self/fd"), countEntries("/proc/self/task"),
-          static_cast<int>(quorrin::webProcesses().size())};
+  return {quorrin::residentMiB(), quorrin::heapMiB(), countEntries("/proc/self/fd"),
+          countEntries("/proc/self/task"), static_cast<int>(quorrin::webProcesses().size())};
 }
 
 }  // namespace quorrin

@@ -10,6 +10,8 @@ struct Footprint {
   static void forgetPeak();
 
   double residentMiB;
+  /// What malloc has handed out and not yet been given back.
+  double heapMiB;
   int files;
   int threads;
   int webProcesses;

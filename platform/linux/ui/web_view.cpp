@@ -74,6 +74,10 @@ void LinuxWebView::loadUrl(const std::string& url, Duration timeout) {
 }
 
 void LinuxWebView::evaluate(const std::string& script) {
+  // The blank page would be gone before the script could matter. And WebKit never answers a script that it
+  // is handed before the first load has begun, when the view goes before that load does, but keeps the view
+  // for the answer: for good.
+  if (!hasBegunLoading_) return;
   webkit_web_view_evaluate_javascript(view(), script.data(), std::ssize(script), nullptr, nullptr, nullptr,
                                       nullptr, nullptr);
 }
@@ -84,6 +88,7 @@ void LinuxWebView::whenDrawn(Duration limit, Work drawn) {
   drawn_ = std::move(drawn);
   drawnWait_.reset(g_cancellable_new());
   drawnLimit_ = systemRuntime().main().postAfter(limit, [this] { frameDrawn(); });
+  if (!hasBegunLoading_) return;  // as for `evaluate`
   // A page that is gone, or that never draws, fails or keeps it waiting: the limit covers both.
   const auto answered = [](GObject* view, GAsyncResult* result, gpointer self) {
     GError* error = nullptr;
@@ -114,6 +119,7 @@ void LinuxWebView::startLoad(Work load) {
 void LinuxWebView::loadChanged(WebKitLoadEvent event) {
   if (event == WEBKIT_LOAD_STARTED) {
     load_ = Load::provisional;
+    hasBegunLoading_ = true;
   } else if (event == WEBKIT_LOAD_COMMITTED && load_ == Load::provisional) {
     if (isProxysRefusal(view())) {
       return loadFailed(

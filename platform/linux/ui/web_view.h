@@ -49,6 +49,8 @@ class LinuxWebView final : public WebView {
   OwnedWidget widget_;
   EventSender events_;
   Load load_ = Load::ended;
+  /// Until then the view holds only the blank page that it was made with.
+  bool hasBegunLoading_ = false;
   /// Dropping it calls off a load that has not begun yet.
   std::shared_ptr<Work> nextLoad_;
   Timer timeout_;

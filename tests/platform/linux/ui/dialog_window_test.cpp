@@ -1,6 +1,8 @@
 #include <csignal>
+#include <functional>
 #include <optional>
 
+#include "platform/linux/owned.h"
 #include "tests/platform/linux/ui/dialog_fixture.h"
 
 namespace quorrin {
@@ -313,6 +315,92 @@ TEST_F(DialogWindowTest, ItAsksToCloseWhenTheAppsWindowGoesAndIsSilentOnceDestro
   while (g_main_context_iteration(nullptr, FALSE)) continue;
   EXPECT_THAT(log->lines, ElementsAre());
 }
+
+/// Notes when a dialog's window and its web view are finalized.
+class Finalizations {
+ public:
+  /// Watches the dialog's, once its window is open.
+  void watchDialog() {
+    const GType webView = g_type_from_name("WebKitWebView");
+    const Owned<GList, g_list_free> toplevels(gtk_window_list_toplevels());
+    for (GList* each = toplevels.get(); each; each = each->next) {
+      if (GObject* const view = descendantOfType(GTK_WIDGET(each->data), webView)) {
+        watch(G_OBJECT(each->data));
+        watch(view);
+      }
+    }
+  }
+
+  int watched() const { return watched_; }
+  bool areAllDone() const { return finalized_ == watched_; }
+
+ private:
+  static GObject* descendantOfType(GtkWidget* widget, GType type) {
+    if (G_TYPE_CHECK_INSTANCE_TYPE(widget, type)) return G_OBJECT(widget);
+    if (!GTK_IS_CONTAINER(widget)) return nullptr;
+    const Owned<GList, g_list_free> children(gtk_container_get_children(GTK_CONTAINER(widget)));
+    for (GList* each = children.get(); each; each = each->next) {
+      if (GObject* const found = descendantOfType(GTK_WIDGET(each->data), type)) return found;
+    }
+    return nullptr;
+  }
+
+  /// A weak reference is let go when the object is disposed, as a widget is when it is destroyed, however
+  /// many others still hold it. Its data goes only when it is finalized.
+  void watch(GObject* object) {
+    ++watched_;
+    g_object_set_data_full(object, "finalizations", &finalized_,
+                           [](gpointer count) { ++*static_cast<int*>(count); });
+  }
+
+  int watched_ = 0;
+  int finalized_ = 0;
+};
+
+/// How far a dialog has come when it is taken back.
+enum class Stage { opened, loading, loaded, waitingForAFrame };
+
+class DestroyedWhile : public DialogWindowTest, public testing::WithParamInterface<Stage> {};
+
+TEST_P(DestroyedWhile, ItsWindowAndWebViewAreFinalizedAndTheNextDialogOpensAtOnce) {
+  const AppWindow app;
+  // As the SDK's dialogs do, it takes over a warm view's process, and the warm view goes.
+  auto warm = systemUi().makeHiddenWebView();
+  warm->loadHtml("", "");
+  ASSERT_TRUE(runMainLoopUntil([] { return webProcesses().size() == 1; }));
+  open(app.window(), warm.get());
+  warm.reset();
+  Finalizations finalizations;
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    finalizations.watchDialog();
+    return finalizations.watched() > 0;
+  }));
+
+  const Stage stage = GetParam();
+  if (stage >= Stage::loading) load(kRedPage);
+  if (stage >= Stage::loaded) {
+    ASSERT_TRUE(hears("finished"));
+  }
+  if (stage >= Stage::waitingForAFrame) dialog->revealCard();
+  // As a dialog that is dismissed tells its page.
+  dialog->webView().evaluate("post('closing')");
+  dialog.reset();
+  EXPECT_TRUE(runMainLoopUntil([&] { return finalizations.areAllDone(); }));
+
+  open(app.window());
+  load(kRedPage);
+  EXPECT_TRUE(hears("finished"));
+}
+
+std::string nameOf(const testing::TestParamInfo<Stage>& stage) {
+  constexpr const char* kNames[] = {"Opened", "Loading", "Loaded", "WaitingForAFrame"};
+  return kNames[static_cast<int>(stage.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(, DestroyedWhile,
+                         testing::Values(Stage::opened, Stage::loading, Stage::loaded,
+                                         Stage::waitingForAFrame),
+                         nameOf);
 
 }  // namespace
 }  // namespace quorrin
