@@ -38,7 +38,8 @@ class WebView {
   virtual void loadHtml(const std::string& html, const std::string& baseUrl) = 0;
   /// Fails with `timedOut` when no answer has begun within `timeout`.
   virtual void loadUrl(const std::string& url, Duration timeout) = 0;
-  /// Runs `script` in the main frame and ignores what comes of it.
+  /// Runs `script` in the main frame and ignores what comes of it. Before the first load has begun there is
+  /// only a blank page, and the script is dropped.
   virtual void evaluate(const std::string& script) = 0;
 };
 

@@ -22,7 +22,12 @@ CurlDriver::Running::Running(std::unique_ptr<CurlTransfer> started, std::stop_to
     : transfer(std::move(started)), stop(std::move(stopping)), outcome(std::move(ending)) {}
 
 CurlDriver::Running::~Running() {
-  if (transfer) outcome.resolve(transfer->breakdown());
+  if (!transfer) return;
+  try {
+    outcome.resolve(transfer->breakdown());
+  } catch (...) {
+    // A waiter that cannot be woken, for want of memory, must not end the app.
+  }
 }
 
 CurlDriver::CurlDriver(const std::string& trustedCertificate) {

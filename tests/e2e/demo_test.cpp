@@ -175,7 +175,9 @@ TEST_F(DemoAgainstAServiceTest, RefusesAStateDirectoryThatCannotBeMade) {
 TEST_F(DemoAgainstAServiceTest, TakesASocks5ProxyWithTheLongestUserNameAndPasswordThatItCarries) {
   const standin::SocksProxy socks(server.proxyUrl());
   const std::string longest(255, 'a');
-  const std::string proxy = "socks5://" + longest + ":" + longest + "@" + socks.url().substr(9);
+  constexpr std::string_view kScheme = "socks5://";
+  const std::string proxy =
+      std::string(kScheme) + longest + ":" + longest + "@" + socks.url().substr(kScheme.size());
   const DemoRun run = runDemo("--proxy " + proxy + " --trust " + server.certificatePath());
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.events.at(0).at("event"), "success");

@@ -23,7 +23,8 @@ class DesktopColorScheme {
   DesktopColorScheme(const DesktopColorScheme&) = delete;
   DesktopColorScheme& operator=(const DesktopColorScheme&) = delete;
 
-  /// The desktop's session bus, from its first use on, which makes GIO's settings backend on its thread.
+  /// The desktop's session bus, from its first use on. That use makes GIO's settings backend, on the calling
+  /// thread.
   static DesktopColorScheme& shared();
 
   /// What is known now, and light while nothing is. Until the portal has answered, it is asked again in the
