@@ -14,11 +14,15 @@ namespace {
 
 constexpr std::string_view kKey = "quorrin_device_id";
 constexpr std::string_view kFormerKey = "vx_captcha_device_id";
+/// The longest id that the native challenge carries back: the service binds its answer to that id, so a longer
+/// one would fail every verification.
+constexpr std::size_t kMaxIdSize = 512;
 
+/// An id that no request could carry reads as a damaged one, and is replaced.
 std::optional<std::string> storedId(const Store& defaults, std::string_view key) {
   auto id = defaults.read(key);
   // Bytes that are not text would make every request unwritable.
-  if (id && (id->empty() || !isValidUtf8(*id))) id.reset();
+  if (id && (id->empty() || id->size() > kMaxIdSize || !isValidUtf8(*id))) id.reset();
   return id;
 }
 

@@ -145,10 +145,22 @@ TEST_F(ClientTest, TheDeviceIdIsMadeOnceOrTakenOverFromItsFormerKey) {
   EXPECT_THAT(ids[0].get<std::string>(), testing::MatchesRegex("ios_[0-9a-f]{16}_tro8w0"));
   EXPECT_EQ(ids[1], ids[0]);
 
-  storage.defaults().values = {{"quorrin_device_id", "\xFF"}, {"vx_captcha_device_id", "old-id"}};
+  const std::string longest(512, 'a');
+  storage.defaults().values = {{"quorrin_device_id", longest}};
   verify();
-  EXPECT_EQ(sent(kVerifyPath, "device_id").back(), "old-id");
-  EXPECT_EQ(storage.defaults().read("quorrin_device_id"), "old-id");
+  EXPECT_EQ(sent(kVerifyPath, "device_id").back(), longest);
+
+  // Stored ids that no request could carry: not text, or longer than the native challenge takes back.
+  for (const std::string& damaged : {std::string("\xFF"), longest + 'a', std::string(16 << 20, 'a')}) {
+    storage.defaults().values = {{"quorrin_device_id", damaged}, {"vx_captcha_device_id", "old-id"}};
+    verify();
+    EXPECT_EQ(sent(kVerifyPath, "device_id").back(), "old-id");
+    EXPECT_EQ(storage.defaults().read("quorrin_device_id"), "old-id");
+
+    storage.defaults().values = {{"quorrin_device_id", damaged}, {"vx_captcha_device_id", longest + 'a'}};
+    verify();
+    EXPECT_THAT(sent(kVerifyPath, "device_id").back().get<std::string>(), testing::StartsWith("ios_"));
+  }
 }
 
 TEST_F(ClientTest, ATokenExpiresAfterItsLifetimeOrADay) {
