@@ -16,9 +16,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// A write goes to "<name>.value.XXXXXX" first, and is renamed once it is whole.
 constexpr std::string_view kExtension = ".value";
-/// A younger temporary file may be another process's write in progress.
+/// A write goes to "<name>.value.partial-XXXXXX" first, and is renamed once it is whole. Only the store makes
+/// such names, so one that is left is what a write that was killed left.
+constexpr std::string_view kPartialWrite = ".partial-";
+constexpr std::string_view kRandomPart = "XXXXXX";
+/// A younger one may be another process's write in progress.
 constexpr auto kLeftoverAge = 1min;
 
 constexpr int kOwnerOnlyFolder = 0700;
@@ -85,6 +88,36 @@ std::optional<Bytes> readToTheEnd(int file, std::size_t expectedSize) {
   return content;
 }
 
+bool writeAll(int file, ByteView bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(file, bytes.data(), bytes.size());
+    if (put < 0 && errno != EINTR) return false;
+    if (put > 0) bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return true;
+}
+
+/// Readers in any process see the old value or the new one, never a part, and never lose both.
+bool writeWhole(const fs::path& file, ByteView value) {
+  std::string partial = file.string().append(kPartialWrite).append(kRandomPart);
+  bool isWhole = false;
+  {
+    const FileDescriptor written(g_mkstemp_full(partial.data(), O_WRONLY | O_CLOEXEC, kOwnerOnlyFile));
+    if (written.get() < 0) return false;
+    isWhole = writeAll(written.get(), value) && fsync(written.get()) == 0;
+  }
+  isWhole = isWhole && rename(partial.c_str(), file.c_str()) == 0;
+  if (!isWhole) unlink(partial.c_str());
+  return isWhole;
+}
+
+bool isPartialWrite(const fs::path& file) {
+  const std::string fileName = file.filename();
+  const auto mark = fileName.rfind(kPartialWrite);
+  return mark != std::string::npos && fileName.size() == mark + kPartialWrite.size() + kRandomPart.size() &&
+         nameOfValueIn(fileName.substr(0, mark));
+}
+
 }  // namespace
 
 std::string escapedName(std::string_view name) {
@@ -119,13 +152,9 @@ std::optional<Bytes> FolderStore::read(std::string_view name) const {
 }
 
 bool FolderStore::write(std::string_view name, ByteView value) {
-  constexpr auto kAtomicAndSynced =
-      static_cast<GFileSetContentsFlags>(G_FILE_SET_CONTENTS_CONSISTENT | G_FILE_SET_CONTENTS_DURABLE);
   if (value.size() > kMaxStoredValueSize) return false;
   removeLeftovers();
-  return g_mkdir_with_parents(folder_.c_str(), kOwnerOnlyFolder) == 0 &&
-         g_file_set_contents_full(fileFor(name).c_str(), value.data(), std::ssize(value), kAtomicAndSynced,
-                                  kOwnerOnlyFile, nullptr);
+  return g_mkdir_with_parents(folder_.c_str(), kOwnerOnlyFolder) == 0 && writeWhole(fileFor(name), value);
 }
 
 void FolderStore::remove(std::string_view name) { unlink(fileFor(name).c_str()); }
@@ -145,9 +174,8 @@ fs::path FolderStore::fileFor(std::string_view name) const {
 void FolderStore::removeLeftovers() const {
   const auto cutoff = fs::file_time_type::clock::now() - kLeftoverAge;
   for (const auto& file : filesIn(folder_)) {
-    const bool isTemporary = !nameOfValueIn(file) && nameOfValueIn(file.stem());
     std::error_code ignored;
-    if (isTemporary && fs::last_write_time(file, ignored) < cutoff) fs::remove(file, ignored);
+    if (isPartialWrite(file) && fs::last_write_time(file, ignored) < cutoff) fs::remove(file, ignored);
   }
 }
 
