@@ -1,9 +1,12 @@
-# Points a build at your service. Copy this file, replace every value and configure with
+# Points a build at your service. Copy this file, replace every value and configure a build folder of its own:
 #
-#   cmake --preset release -DQUORRIN_SERVICE_SETTINGS=/path/to/service-settings.cmake
+#   cmake --preset release -B build/service -DQUORRIN_SERVICE_SETTINGS=/path/to/service-settings.cmake
 #
 # Nothing here is secret: the keys are public halves. A malformed value stops the configure step. Such a
-# build has no tests, benchmarks or demo, since they need the private halves.
+# build has no tests, benchmarks or demo, since they need the private halves. A folder keeps the setting
+# until it is configured again with an empty one, which makes it a development build once more:
+#
+#   cmake --preset release -B build/service -DQUORRIN_SERVICE_SETTINGS=
 
 # Six API hosts, in the order in which they are tried: three global entry hosts, then three regional ones.
 set(QUORRIN_API_HOSTS
