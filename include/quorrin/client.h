@@ -28,8 +28,12 @@ class QUORRIN_API QuorrinClient {
   /// and starts warming up. A running verification goes on.
   QuorrinClient& initialize(QuorrinConfig config) noexcept;
 
-  /// Sets who hears the answers. The client does not keep the delegate alive.
+  /// Sets who hears the answers. The client does not keep the delegate alive: the app does, for as long as
+  /// answers may come.
   QuorrinClient& setDelegate(std::weak_ptr<QuorrinDelegate> delegate) noexcept;
+  /// A delegate that nobody else holds would be gone before its first answer.
+  template <class Delegate>
+  QuorrinClient& setDelegate(std::shared_ptr<Delegate>&& delegate) = delete;
 
   /// Replaces the configuration's server token from the next request on. An empty token is ignored.
   void setServerToken(std::optional<std::string> token) noexcept;
