@@ -14,8 +14,8 @@ namespace {
 
 constexpr std::string_view kKey = "quorrin_device_id";
 constexpr std::string_view kFormerKey = "vx_captcha_device_id";
-/// The longest id that the native challenge carries back: the service binds its answer to that id, so a longer
-/// one would fail every verification.
+/// The longest id that the native challenge carries back: the service binds its answer to that id, so a
+/// longer one would fail every verification.
 constexpr std::size_t kMaxIdSize = 512;
 
 /// An id that no request could carry reads as a damaged one, and is replaced.

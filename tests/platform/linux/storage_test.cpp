@@ -163,14 +163,15 @@ TEST_F(FolderStoreDeathTest, AKilledWriteLeavesTheOldValueAndItsRemainsAreCleare
   ASSERT_THAT(filesUnder(folder), SizeIs(2));
 
   // Copies that look like the store's own, such as a user's backups, are not its to delete.
-  for (const auto* copy : {"name.value.bak", "name.value.backup", "name.value.partial-1", "other.partial-ABCDEF"})
+  for (const auto* copy :
+       {"name.value.bak", "name.value.backup", "name.value.partial-1", "other.partial-ABCDEF"})
     std::ofstream(folder / copy) << "copy";
   for (const auto& file : filesUnder(folder))
     fs::last_write_time(folder / file, fs::file_time_type::clock::now() - 1h);
   ASSERT_TRUE(store.write("other", "value"));
-  EXPECT_THAT(filesUnder(folder), UnorderedElementsAre("name.value", "other.value", "name.value.bak",
-                                                       "name.value.backup", "name.value.partial-1",
-                                                       "other.partial-ABCDEF"));
+  EXPECT_THAT(filesUnder(folder),
+              UnorderedElementsAre("name.value", "other.value", "name.value.bak", "name.value.backup",
+                                   "name.value.partial-1", "other.partial-ABCDEF"));
 }
 
 /// Stores one of everything in a process of its own, with no keyring in reach, and lists what that made.
