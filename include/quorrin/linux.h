@@ -13,8 +13,8 @@ namespace quorrin {
 /// What a host app may tell the Linux backend. Every text left empty takes its default, so an ordinary
 /// GTK app sets nothing.
 struct QuorrinHostOptions {
-  /// Keeps this app's state apart from that of others. Default: the id of the default `GApplication`,
-  /// else the executable's name.
+  /// Keeps this app's state apart from that of others, and is sent to the service. Default: the id of the
+  /// default `GApplication` as the SDK is first used, else the executable's name.
   std::string appId;
   /// Default: the executable's name.
   std::string appName;
