@@ -328,6 +328,17 @@ TEST_F(Https, WithoutItsModuleEveryRequestFailsAsWhereTheNetworkCannotBeReached)
   EXPECT_THAT(service.arrivals(), SizeIs(0));
 }
 
+TEST_F(Https, ATransportThreadThatRunsOutOfMemoryAnswersAndTheNextRequestStartsAnother) {
+  // Its driver, the exception, which then comes from a reserve, and whatever the thread asks for next.
+  refusals::refuse({.thread = "quorrin-https", .count = 3});
+  const Ending ending = send(post());
+  refusals::stop();
+  ASSERT_GE(refusals::refused(), 2U);
+  EXPECT_THAT(ending, IsFailure(Code::unknown, false));
+
+  EXPECT_THAT(send(post()), IsAnswer(200));
+}
+
 [[noreturn]] void exitDuringTransfers() {
   static auto& service = *new standin::Service;
   static auto& server = *new standin::Server(service);
