@@ -7,10 +7,12 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #include <thread>
 
 #include "platform/linux/linux_http.h"
+#include "platform/linux/module_name.h"
 #include "platform/linux/trusted_roots.h"
 #include "platform/runtime.h"
 #include "sdk/public/build_settings.h"
@@ -326,6 +328,18 @@ TEST_F(Https, WithoutItsModuleEveryRequestFailsAsWhereTheNetworkCannotBeReached)
     }
   }
   EXPECT_THAT(service.arrivals(), SizeIs(0));
+}
+
+TEST_F(Https, ALoadOfTheModuleThatRunsOutOfMemoryFailsItsRequestAndTheNextLoadsAgain) {
+  // The module's path, as the load finds it.
+  refusals::refuse({.thread = "quorrin-work", .size = std::strlen(httpsModulePath()) + 1});
+  const Ending ending = send(post());
+  refusals::stop();
+  ASSERT_EQ(refusals::refused(), 1U);
+  EXPECT_THAT(ending, IsFailure(Code::notConnectedToInternet, false));
+  EXPECT_EQ(ending.description, "No HTTPS: the load threw");
+
+  EXPECT_THAT(send(post()), IsAnswer(200));
 }
 
 TEST_F(Https, ATransportThreadThatRunsOutOfMemoryAnswersAndTheNextRequestStartsAnother) {
