@@ -28,8 +28,11 @@ void Client::setServerToken(std::optional<std::string> token) {
   calls_.run([this, token = std::move(*token)] { state_.tokens.set(token); });
 }
 
+/// A verification that cannot start for want of memory, wherever the call came from, ends the app rather
+/// than leave it waiting for an answer.
 void Client::verify(QuorrinPresenter presenter) {
-  calls_.run([this, presenter = std::move(presenter)] { startVerification(presenter, Round::first); });
+  calls_.run(
+      [this, presenter = std::move(presenter)]() noexcept { startVerification(presenter, Round::first); });
 }
 
 void Client::refresh() {
