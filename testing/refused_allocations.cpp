@@ -7,23 +7,23 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-// The allocator underneath: glibc's, or the sanitizer's where one replaces it.
+// A sanitizer replaces malloc, and cannot have it replaced again: there only `new` is refused.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QUORRIN_UNDERLYING(name) __interceptor_##name
+#define QUORRIN_REFUSES_MALLOC 0
 #else
-#define QUORRIN_UNDERLYING(name) __libc_##name
-#endif
-
+#define QUORRIN_REFUSES_MALLOC 1
 extern "C" {
-void* QUORRIN_UNDERLYING(malloc)(std::size_t size);
-void* QUORRIN_UNDERLYING(calloc)(std::size_t count, std::size_t size);
-void* QUORRIN_UNDERLYING(realloc)(void* memory, std::size_t size);
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* memory, std::size_t size);
 }
+#endif
 
 namespace quorrin::refusals {
 namespace {
@@ -35,6 +35,7 @@ char chosenThread[kThreadNameSize] = {};
 std::size_t firstRefused = 0;
 std::size_t lastRefused = 0;
 std::size_t chosenSize = 0;
+bool mustTrap = false;
 std::atomic<std::size_t> countedSoFar = 0;
 std::atomic<std::size_t> refusedSoFar = 0;
 std::uintptr_t loaderStart = 0;
@@ -58,6 +59,7 @@ bool mustRefuse(std::size_t size, const void* caller) {
   const std::size_t number = ++countedSoFar;
   if (number < firstRefused || number > lastRefused) return false;
   ++refusedSoFar;
+  if (mustTrap) raise(SIGTRAP);
   return true;
 }
 
@@ -88,6 +90,7 @@ void refuse(Refusal refusal) {
   firstRefused = refusal.first;
   lastRefused = refusal.count > kEvery - refusal.first ? kEvery : refusal.first + refusal.count - 1;
   chosenSize = refusal.size;
+  mustTrap = refusal.trap;
   countedSoFar = 0;
   refusedSoFar = 0;
   isRefusing.store(true, std::memory_order_release);
@@ -101,34 +104,53 @@ std::size_t refused() noexcept { return refusedSoFar; }
 
 using quorrin::refusals::mustRefuse;
 
+#if QUORRIN_REFUSES_MALLOC
+
 extern "C" {
 
 void* malloc(std::size_t size) {
   if (mustRefuse(size, __builtin_return_address(0))) return errno = ENOMEM, nullptr;
-  return QUORRIN_UNDERLYING(malloc)(size);
+  return __libc_malloc(size);
 }
 
 void* calloc(std::size_t count, std::size_t size) {
   if (mustRefuse(count * size, __builtin_return_address(0))) return errno = ENOMEM, nullptr;
-  return QUORRIN_UNDERLYING(calloc)(count, size);
+  return __libc_calloc(count, size);
 }
 
 void* realloc(void* memory, std::size_t size) {
   if (size != 0 && mustRefuse(size, __builtin_return_address(0))) return errno = ENOMEM, nullptr;
-  return QUORRIN_UNDERLYING(realloc)(memory, size);
+  return __libc_realloc(memory, size);
 }
 
 }  // extern "C"
-
-// A sanitizer brings its own `new`, which would not come through `malloc`.
 
 void* operator new(std::size_t size) {
   void* const memory = std::malloc(size);
   return memory ? memory : throw std::bad_alloc();
 }
+
+#else
+
+void* operator new(std::size_t size) {
+  void* const memory = mustRefuse(size, __builtin_return_address(0)) ? nullptr : std::malloc(size);
+  return memory ? memory : throw std::bad_alloc();
+}
+
+#endif
+
+// Replaced together, so that what a sanitizer's own `new` would have allocated is never freed here.
 void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return operator new(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return operator new(size, std::nothrow);
+}
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete[](void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }

@@ -343,11 +343,12 @@ TEST_F(Https, ALoadOfTheModuleThatRunsOutOfMemoryFailsItsRequestAndTheNextLoadsA
 }
 
 TEST_F(Https, ATransportThreadThatRunsOutOfMemoryAnswersAndTheNextRequestStartsAnother) {
-  // Its driver, the exception, which then comes from a reserve, and whatever the thread asks for next.
+  // Its driver, and what the thread asks for next: the exception, which then comes from a reserve, and
+  // whatever answers the request.
   refusals::refuse({.thread = "quorrin-https", .count = 3});
   const Ending ending = send(post());
   refusals::stop();
-  ASSERT_GE(refusals::refused(), 2U);
+  ASSERT_GE(refusals::refused(), 1U);
   EXPECT_THAT(ending, IsFailure(Code::unknown, false));
 
   EXPECT_THAT(send(post()), IsAnswer(200));
