@@ -1,6 +1,7 @@
 #pragma once
 
 #include <coroutine>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -23,7 +24,8 @@ class Promise {
  public:
   using Callback = std::function<void(const T&)>;
 
-  /// The first call settles the value and returns true; every later one does nothing.
+  /// The first call settles the value and returns true; every later one does nothing. A callback that
+  /// throws keeps none of the others from running: the first exception is thrown again after the last.
   bool resolve(T value = {}) const {
     const auto state = state_;  // a callback may destroy this handle
     std::vector<Callback> callbacks;
@@ -33,7 +35,15 @@ class Promise {
       state->value.emplace(std::move(value));
       callbacks.swap(state->callbacks);
     }
-    for (const auto& callback : callbacks) callback(*state->value);
+    std::exception_ptr failure;
+    for (const auto& callback : callbacks) {
+      try {
+        callback(*state->value);
+      } catch (...) {
+        if (!failure) failure = std::current_exception();
+      }
+    }
+    if (failure) std::rethrow_exception(failure);
     return true;
   }
 
@@ -61,9 +71,12 @@ class Promise {
    public:
     explicit Awaiter(Promise promise) : promise_(std::move(promise)) {}
 
+    /// A task that its queue cannot take back, for want of memory, would wait for good: the app ends
+    /// instead, as where any C++ program runs out.
     template <class Frame>
     void await_suspend(std::coroutine_handle<Frame> waiter) {
-      promise_.then([waiter, queue = waiter.promise().context.queue](const T&) { queue->post(waiter); });
+      promise_.then(
+          [waiter, queue = waiter.promise().context.queue](const T&) noexcept { queue->post(waiter); });
     }
 
     T await_resume() const { return *promise_.state_->value; }

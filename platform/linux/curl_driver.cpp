@@ -26,7 +26,7 @@ CurlDriver::Running::~Running() {
   try {
     outcome.resolve(transfer->breakdown());
   } catch (...) {
-    // A waiter that cannot be woken, for want of memory, must not end the app.
+    // Nothing may leave a destructor, and every waiter has been called.
   }
 }
 

@@ -47,9 +47,13 @@ void CurlTransport::serve() {
     while (startArrivals()) driver_->takeTurn();
   });
 
+  // Nothing from here on may throw, as memory may have run out: the thread would end with its requests
+  // unanswered, and be taken for running.
   const std::lock_guard lock(mutex_);
   driver_.reset();
-  for (const auto& pending : std::exchange(arrivals_, {})) pending.outcome.resolve(TransferFailure());
+  for (; !arrivals_.empty(); arrivals_.pop_front()) {
+    runGuarded([this] { arrivals_.front().outcome.resolve(TransferFailure()); });
+  }
   // OpenSSL would do this as the thread ends, when the process may already be taking it down.
   OPENSSL_thread_stop();
   hasThread_ = false;

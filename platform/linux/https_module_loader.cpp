@@ -1,5 +1,7 @@
 #include "platform/linux/https_module_loader.h"
 
+#include <mutex>
+#include <optional>
 #include <utility>
 
 #include "platform/linux/module_name.h"
@@ -21,13 +23,33 @@ HttpsModuleLoad open(const fs::path& file) {
   return {.module = module};
 }
 
-/// Where the module lies is found on that thread too, since it asks the file system.
+/// Where the module lies is found on that thread too, since it asks the file system. A load that throws,
+/// as where memory runs out, is a failure like any other; `failed` runs before one is told.
 template <class FindFile>
-Promise<HttpsModuleLoad> loadInBackground(FindFile findFile) {
+Promise<HttpsModuleLoad> loadInBackground(FindFile findFile, void (*failed)() = nullptr) {
   Promise<HttpsModuleLoad> promise;
-  systemRuntime().background().post(
-      [promise, findFile = std::move(findFile)] { promise.resolve(open(findFile())); });
+  systemRuntime().background().post([promise, findFile = std::move(findFile), failed] {
+    HttpsModuleLoad load;
+    try {
+      load = open(findFile());
+    } catch (...) {
+      load.failure = "the load threw";  // short enough to need no memory of its own
+    }
+    if (!load.module && failed) failed();
+    promise.resolve(std::move(load));
+  });
   return promise;
+}
+
+/// The library's own module, or its load under way. A load that brought none is forgotten.
+struct LibraryModule {
+  std::mutex mutex;
+  std::optional<Promise<HttpsModuleLoad>> load;
+};
+
+LibraryModule& libraryModule() {
+  static auto& module = *new LibraryModule;
+  return module;
 }
 
 }  // namespace
@@ -37,9 +59,16 @@ Promise<HttpsModuleLoad> loadHttpsModule(fs::path file) {
 }
 
 Promise<HttpsModuleLoad> libraryHttpsModule() {
-  static const auto& arrived =
-      *new Promise<HttpsModuleLoad>(loadInBackground([] { return besideLibrary(httpsModulePath()); }));
-  return arrived;
+  LibraryModule& library = libraryModule();
+  const std::lock_guard lock(library.mutex);
+  if (!library.load) {
+    library.load = loadInBackground([] { return besideLibrary(httpsModulePath()); },
+                                    [] {
+                                      const std::lock_guard forgetting(libraryModule().mutex);
+                                      libraryModule().load.reset();
+                                    });
+  }
+  return *library.load;
 }
 
 }  // namespace quorrin

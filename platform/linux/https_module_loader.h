@@ -19,7 +19,7 @@ struct HttpsModuleLoad {
 Promise<HttpsModuleLoad> loadHttpsModule(std::filesystem::path file);
 
 /// The library's own module, which lies beside it: loaded on first call, and shared by every later one.
-/// Any thread.
+/// A load that brings no module is not kept: the next call tries again. Any thread.
 Promise<HttpsModuleLoad> libraryHttpsModule();
 
 }  // namespace quorrin

@@ -52,7 +52,8 @@ Task<HttpResponse> LinuxHttp::send(HttpRequest request) {
   co_return std::move(*std::get<std::shared_ptr<HttpResponse>>(outcome));
 }
 
-/// The first call asks for the module; every later one shares what it brings.
+/// The first call asks for the module, and later ones share what it brings. Where it brings no transport,
+/// or asking throws, the arrival is a failure and is forgotten: the next call asks again.
 Promise<LinuxHttp::Arrival> LinuxHttp::transport() {
   Promise<Arrival> arrival;
   {
@@ -60,22 +61,38 @@ Promise<LinuxHttp::Arrival> LinuxHttp::transport() {
     if (shared_->arrival) return *shared_->arrival;
     shared_->arrival = arrival;
   }
-  // Outside the lock: a module that has arrived already calls back at once.
-  loadModule_().then(
-      [shared = shared_, arrival, certificate = trustedCertificate_](const HttpsModuleLoad& load) {
-        Arrival arrived{.failure = load.failure};
-        {
-          const std::lock_guard lock(shared->mutex);
-          if (shared->stopped) {
-            arrived.failure = "stopped";
-          } else if (load.module) {
-            shared->transport = load.module->makeTransport(certificate);
+  try {
+    // Outside the lock: a module that has arrived already calls back at once.
+    loadModule_().then(
+        [shared = shared_, arrival, certificate = trustedCertificate_](const HttpsModuleLoad& load) {
+          Arrival arrived;
+          try {
+            arrived.failure = load.failure;
+            const std::lock_guard lock(shared->mutex);
+            if (shared->stopped) {
+              arrived.failure = "stopped";
+            } else if (load.module) {
+              shared->transport = load.module->makeTransport(certificate);
+            }
+            arrived.transport = shared->transport.get();
+          } catch (...) {
+            arrived.failure = "out of memory";  // short enough to need no memory of its own
           }
-          arrived.transport = shared->transport.get();
-        }
-        arrival.resolve(arrived);
-      });
+          arrive(*shared, arrival, std::move(arrived));
+        });
+  } catch (...) {
+    arrive(*shared_, arrival, {.failure = "out of memory"});
+  }
   return arrival;
+}
+
+void LinuxHttp::arrive(Shared& shared, const Promise<Arrival>& arrival, Arrival arrived) {
+  {
+    // A transport, once made, serves every later request.
+    const std::lock_guard lock(shared.mutex);
+    if (!shared.transport) shared.arrival.reset();
+  }
+  arrival.resolve(std::move(arrived));
 }
 
 /// Takes the time spent from the request's limits, and gives up as the transfer would when they run out.

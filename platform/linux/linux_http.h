@@ -50,6 +50,7 @@ class LinuxHttp final : public Http {
   };
 
   Promise<Arrival> transport();
+  static void arrive(Shared& shared, const Promise<Arrival>& arrival, Arrival arrived);
   Task<std::string> proxyFor(HttpRequest& request, std::stop_token stop);
 
   /// As the host named it, and in libcurl's form when libcurl can use it.

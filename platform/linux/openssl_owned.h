@@ -1,5 +1,6 @@
 #pragma once
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include "platform/bytes.h"
@@ -10,6 +11,10 @@ namespace quorrin {
 using OwnedKey = Owned<EVP_PKEY, EVP_PKEY_free>;
 using OwnedKeyContext = Owned<EVP_PKEY_CTX, EVP_PKEY_CTX_free>;
 using OwnedDigestContext = Owned<EVP_MD_CTX, EVP_MD_CTX_free>;
+
+inline void freeOpenSslMemory(void* memory) { OPENSSL_free(memory); }
+/// Bytes that OpenSSL allocated.
+using OwnedOpenSslBytes = Owned<unsigned char, freeOpenSslMemory>;
 
 /// Our bytes as OpenSSL reads and writes them.
 inline const unsigned char* in(ByteView bytes) {

@@ -37,12 +37,14 @@ class P256Key final : public SigningKey {
 
 std::optional<Bytes> generateP256Key() {
   const OwnedKey key(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", SN_X9_62_prime256v1));
-  const int size = key ? i2d_PrivateKey(key.get(), nullptr) : 0;
-  if (size <= 0) return std::nullopt;
-
-  Bytes der(size, '\0');
-  unsigned char* end = out(der);
-  return i2d_PrivateKey(key.get(), &end) == size ? std::optional(std::move(der)) : std::nullopt;
+  if (!key) return std::nullopt;
+  // OpenSSL sizes the encoding that it writes: one that runs short of memory falls back to another, so a
+  // size asked for first need not be the size written.
+  unsigned char* written = nullptr;
+  const int size = i2d_PrivateKey(key.get(), &written);
+  const OwnedOpenSslBytes der(written);
+  if (size <= 0 || !der) return std::nullopt;
+  return Bytes(reinterpret_cast<const char*>(der.get()), size);
 }
 
 std::shared_ptr<const SigningKey> loadP256Key(ByteView der) {

@@ -46,17 +46,33 @@ class SerialQueue : public TimedQueue {
   void post(Work work) final {
     const std::lock_guard lock(mutex_);
     pending_.push_back(std::move(work));
-    if (!std::exchange(active_, true)) requestTurn();
+    if (std::exchange(active_, true)) return;
+    try {
+      requestTurn();
+    } catch (...) {
+      // Nothing else is pending while no turn is.
+      pending_.pop_back();
+      active_ = false;
+      throw;
+    }
   }
 
  protected:
+  /// May throw, as where memory runs out.
   virtual void requestTurn() = 0;
 
+  /// Where no other turn can be had, what is pending runs in this one.
   void takeTurn() {
-    runGuarded(takeNext());
-    const std::lock_guard lock(mutex_);
-    active_ = !pending_.empty();
-    if (active_) requestTurn();
+    while (true) {
+      runGuarded(takeNext());
+      const std::lock_guard lock(mutex_);
+      active_ = !pending_.empty();
+      if (!active_) return;
+      try {
+        return requestTurn();
+      } catch (...) {
+      }
+    }
   }
 
  private:

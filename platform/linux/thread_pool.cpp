@@ -16,7 +16,15 @@ void ThreadPool::post(Work work) {
   pending_.push_back(std::move(work));
   if (stopped_) return;
 
-  if (pending_.size() > threads_ - busy_ && startThread("quorrin-work", [this] { serve(); })) ++threads_;
+  try {
+    if (pending_.size() > threads_ - busy_ && startThread("quorrin-work", [this] { serve(); })) ++threads_;
+  } catch (...) {
+    // Out of memory: a thread that runs takes the work later, and where none does, the caller hears it.
+    if (threads_ == 0) {
+      pending_.pop_back();
+      throw;
+    }
+  }
   workArrived_.notify_one();
 }
 

@@ -30,11 +30,12 @@ class TimerThread {
   };
 
   void serve();
-  void arm();
+  void arm(Instant at);
   Work take(const Key& key);
 
   const int alarm_;
   std::mutex mutex_;
+  bool hasThread_ = false;
   std::uint64_t scheduled_ = 0;
   std::map<Key, Item> waiting_;
   /// Due and posted, but not yet begun: these can still be cancelled.

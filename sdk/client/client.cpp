@@ -28,8 +28,11 @@ void Client::setServerToken(std::optional<std::string> token) {
   calls_.run([this, token = std::move(*token)] { state_.tokens.set(token); });
 }
 
+/// A verification that cannot start for want of memory, wherever the call came from, ends the app rather
+/// than leave it waiting for an answer.
 void Client::verify(QuorrinPresenter presenter) {
-  calls_.run([this, presenter = std::move(presenter)] { startVerification(presenter, Round::first); });
+  calls_.run(
+      [this, presenter = std::move(presenter)]() noexcept { startVerification(presenter, Round::first); });
 }
 
 void Client::refresh() {
@@ -51,26 +54,31 @@ void Client::cancel() {
 
 void Client::applyConfiguration(const QuorrinConfig& config) {
   expiryWork_.cancel();
-  state_.config = config;
-  state_.api = std::make_shared<QuorrinApi>(config, state_.services.api);
-  if (config.prewarm) {
-    state_.api->preconnect();
-    state_.services.dialog.prewarm.warm(std::string(settings::kApiHosts.front()));
-  }
+  // The three that go together are made before any is kept, so that an initialisation that runs out of
+  // memory leaves the client as it was.
+  std::optional<QuorrinConfig> copy = config;
+  auto api = std::make_shared<QuorrinApi>(config, state_.services.api);
+  Promise<std::string> deviceId = readDeviceId();
+  state_.config = std::move(copy);
+  state_.api = std::move(api);
+  state_.deviceId = std::move(deviceId);
 
   state_.tokens.refreshed.reset();
   state_.tokens.lastSpent.reset();
   state_.lastError.set(std::nullopt);
   state_.verifyAttempt = 0;
 
+  if (config.prewarm) {
+    state_.api->preconnect();
+    state_.services.dialog.prewarm.warm(std::string(settings::kApiHosts.front()));
+  }
   warmUp(config);
   prepareTheme(config);
-  readDeviceId();
   state_.log("Initialized");
 }
 
 // Each of these may read the disk or the keychain, so it runs off the main thread; and a burst of
-// initialisations shares what is queued and has not begun.
+// initialisations shares what is queued and has not begun: work that could not be queued is not shared.
 
 void Client::warmUp(const QuorrinConfig& config) {
   const ApiServices& services = state_.services.api;
@@ -78,23 +86,33 @@ void Client::warmUp(const QuorrinConfig& config) {
   services.identity.prewarm(config.appKey());
 
   if (isCheckingAttestPlan_->exchange(true)) return;
-  services.runtime.background().post([isChecking = isCheckingAttestPlan_, services] {
-    *isChecking = false;
-    if (services.manifests.currentPlan(services.runtime.wallTime()).allows("app.attest")) {
-      services.appAttest.prewarm();
-    }
-  });
+  try {
+    services.runtime.background().post([isChecking = isCheckingAttestPlan_, services] {
+      *isChecking = false;
+      if (services.manifests.currentPlan(services.runtime.wallTime()).allows("app.attest")) {
+        services.appAttest.prewarm();
+      }
+    });
+  } catch (...) {
+    *isCheckingAttestPlan_ = false;
+    throw;
+  }
 }
 
-void Client::readDeviceId() {
-  if (isReadingDeviceId_->exchange(true)) return;
+Promise<std::string> Client::readDeviceId() {
+  if (isReadingDeviceId_->exchange(true)) return state_.deviceId;
   // On a serial queue, so that two initialisations cannot make two ids.
   Runtime& runtime = state_.runtime();
-  state_.deviceId = runOn(runtime.serialQueue("io.quorrin.sdk.client"),
-                          [isReading = isReadingDeviceId_, &runtime, &defaults = state_.services.defaults] {
-                            *isReading = false;
-                            return legacyDeviceId(defaults, runtime.wallTime());
-                          });
+  try {
+    return runOn(runtime.serialQueue("io.quorrin.sdk.client"),
+                 [isReading = isReadingDeviceId_, &runtime, &defaults = state_.services.defaults] {
+                   *isReading = false;
+                   return legacyDeviceId(defaults, runtime.wallTime());
+                 });
+  } catch (...) {
+    *isReadingDeviceId_ = false;
+    throw;
+  }
 }
 
 void Client::startVerification(const QuorrinPresenter& presenter, Round round) {

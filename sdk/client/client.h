@@ -60,7 +60,7 @@ class Client {
   // client.cpp: the life of a verification.
   void applyConfiguration(const QuorrinConfig& config);
   void warmUp(const QuorrinConfig& config);
-  void readDeviceId();
+  Promise<std::string> readDeviceId();
   void startVerification(const QuorrinPresenter& presenter, Round round);
   void refuseUninitialized();
   void beginVerifyRound(Round round);

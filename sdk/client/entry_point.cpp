@@ -22,6 +22,13 @@ void withClient(Call call) noexcept {
   }
 }
 
+/// Except for a call whose loss would leave the app waiting for good for an answer: then the app ends, as
+/// where an allocation of its own fails.
+template <class Call>
+void withClientOrEnd(Call call) noexcept {
+  call(sharedClient());
+}
+
 }  // namespace
 
 QuorrinClient& QuorrinClient::shared() noexcept {
@@ -36,7 +43,7 @@ QuorrinClient& QuorrinClient::initialize(QuorrinConfig config) noexcept {
 }
 
 QuorrinClient& QuorrinClient::setDelegate(std::weak_ptr<QuorrinDelegate> delegate) noexcept {
-  withClient([&](Client& client) { client.setDelegate(std::move(delegate)); });
+  withClientOrEnd([&](Client& client) { client.setDelegate(std::move(delegate)); });
   return *this;
 }
 
@@ -51,7 +58,7 @@ std::optional<QuorrinError> QuorrinClient::getLastError() const noexcept {
 }
 
 void QuorrinClient::verify(QuorrinPresenter presenter) noexcept {
-  withClient([&](Client& client) { client.verify(std::move(presenter)); });
+  withClientOrEnd([&](Client& client) { client.verify(std::move(presenter)); });
 }
 
 void QuorrinClient::show(QuorrinPresenter presenter) noexcept { verify(std::move(presenter)); }

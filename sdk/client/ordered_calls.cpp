@@ -1,5 +1,6 @@
 #include "sdk/client/ordered_calls.h"
 
+#include <exception>
 #include <utility>
 
 namespace quorrin {
@@ -15,18 +16,35 @@ void OrderedCalls::run(Work call) {
   if (isMainThread) {
     runPending();
   } else if (mustPostTurn) {
-    runtime_.main().post([this] {
-      {
-        const std::lock_guard lock(mutex_);
-        isTurnPosted_ = false;
-      }
-      runPending();
-    });
+    try {
+      runtime_.main().post([this] {
+        {
+          const std::lock_guard lock(mutex_);
+          isTurnPosted_ = false;
+        }
+        runPending();
+      });
+    } catch (...) {
+      // The call runs in the next turn that can be had.
+      const std::lock_guard lock(mutex_);
+      isTurnPosted_ = false;
+      throw;
+    }
   }
 }
 
+/// A call that throws, as where memory runs out, keeps none of those after it from running: the first
+/// exception is thrown again after the last.
 void OrderedCalls::runPending() {
-  while (const Work next = takeNext()) next();
+  std::exception_ptr failure;
+  while (const Work next = takeNext()) {
+    try {
+      next();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 Work OrderedCalls::takeNext() {

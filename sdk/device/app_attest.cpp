@@ -1,5 +1,6 @@
 #include "sdk/device/app_attest.h"
 
+#include <new>
 #include <utility>
 
 #include "platform/crypto.h"
@@ -81,7 +82,13 @@ Promise<QuorrinAttestObjects> QuorrinAppAttest::collect(std::string challenge,
   const auto work = spawn(runtime_.background(), gatherObjects(box, std::move(challenge)));
 
   Promise<QuorrinAttestObjects> objects;
-  withDeadline(runtime_, limit, work).then([objects, box](std::monostate) { objects.resolve(box->close()); });
+  withDeadline(runtime_, limit, work).then([objects, box](std::monostate) {
+    try {
+      objects.resolve(box->close());
+    } catch (const std::bad_alloc&) {
+      objects.resolve();  // what was gathered cannot be copied, and nothing is better than waiting
+    }
+  });
   return objects;
 }
 
@@ -133,14 +140,23 @@ Promise<QuorrinAppAttest::KeyId> QuorrinAppAttest::obtainKeyId() {
     if (keyTask_) return *keyTask_;
     keyTask_ = task;
   }
-  spawn(runtime_.background(), ensureKeyId()).then([this, task](const KeyId& keyId) {
+  try {
+    spawn(runtime_.background(), ensureKeyId()).then([this, task](const KeyId& keyId) {
+      {
+        const std::lock_guard lock(mutex_);
+        cachedKeyId_ = keyId;
+        keyTask_.reset();
+      }
+      task.resolve(keyId);
+    });
+  } catch (...) {
+    // Out of memory: those who wait have no key, and the next to ask makes one.
     {
       const std::lock_guard lock(mutex_);
-      cachedKeyId_ = keyId;
       keyTask_.reset();
     }
-    task.resolve(keyId);
-  });
+    task.resolve();
+  }
   return task;
 }
 

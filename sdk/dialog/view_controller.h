@@ -112,7 +112,8 @@ template <class T, class Function>
 void QuorrinViewController::whenResolved(const Promise<T>& promise, Function step) {
   const auto result = std::make_shared<T>();
   const Work work = whileOpen([result, step](QuorrinViewController& self) { step(self, *result); });
-  promise.then([&main = services_.runtime.main(), result, work](const T& value) {
+  // A step that could not be taken for want of memory would leave the dialog waiting for good.
+  promise.then([&main = services_.runtime.main(), result, work](const T& value) noexcept {
     *result = value;
     main.post(work);
   });

@@ -101,13 +101,19 @@ Promise<> QuorrinClientSignals::collectBestForPlan(const QuorrinCollectPlan& pla
     if (planRun_ && planRun_->planHash == run.planHash) return planRun_->end;
     planRun_ = run;
   }
-  spawn(runtime_.serialQueue(kBestPlanQueue), collectBest(plan)).then([this, run](auto) {
+  const auto ended = [this, run](auto) {
     {
       const std::lock_guard lock(mutex_);
       if (planRun_ && planRun_->planHash == run.planHash) planRun_.reset();
     }
     run.end.resolve();
-  });
+  };
+  try {
+    spawn(runtime_.serialQueue(kBestPlanQueue), collectBest(plan)).then(ended);
+  } catch (...) {
+    // Out of memory: the run ends at once, so that nobody waits for it and the next one starts afresh.
+    ended(std::monostate());
+  }
   return run.end;
 }
 
@@ -120,12 +126,19 @@ void QuorrinClientSignals::scheduleBestRefresh(const QuorrinCollectPlan& plan) {
 }
 
 Promise<> QuorrinClientSignals::startBestRun(Task<> run) {
-  auto end = spawn(runtime_.serialQueue(kBestQueue), std::move(run));
-  end.then([this](auto) {
+  const auto ended = [this](auto) {
     const std::lock_guard lock(mutex_);
     bestRunning_ = false;
-  });
-  return end;
+  };
+  try {
+    auto end = spawn(runtime_.serialQueue(kBestQueue), std::move(run));
+    end.then(ended);
+    return end;
+  } catch (...) {
+    // Out of memory: nothing runs, and a later refresh may start.
+    ended(std::monostate());
+    throw;
+  }
 }
 
 Task<> QuorrinClientSignals::collectBest(QuorrinCollectPlan plan) {

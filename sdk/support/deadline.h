@@ -12,8 +12,9 @@ Promise<T> withDeadline(Runtime& runtime, Duration limit, const Promise<T>& work
   Promise<T> first;
   const Timer timer = runtime.background().postAfter(limit, [first] { first.resolve(); });
   work.then([first, timer](const T& result) {
-    timer.cancel();
+    // Copied first: where memory runs out for the copy, the limit still ends the race.
     first.resolve(result);
+    timer.cancel();
   });
   return first;
 }

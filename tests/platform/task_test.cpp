@@ -85,6 +85,21 @@ TEST_F(TaskTest, APromiseGivesItsFirstValueToEarlyAndLateWaiters) {
   EXPECT_EQ(runtime.run(waiter()), "first");
 }
 
+TEST_F(TaskTest, ACallbackThatThrowsKeepsNoneOfThoseAfterItFromRunning) {
+  const Promise<std::string> promise;
+  std::vector<std::string> heard;
+  const auto waiter = [&]() -> Task<std::string> { co_return co_await promise; };
+  promise.then([](const std::string&) { throw std::bad_alloc(); });
+  const auto awaited = spawn(runtime.main(), waiter());
+  runtime.settle();
+  promise.then([](const std::string&) { throw std::runtime_error("second"); });
+  promise.then([&](const std::string& value) { heard.push_back(value); });
+
+  EXPECT_THROW(promise.resolve("value"), std::bad_alloc);
+  EXPECT_THAT(heard, ElementsAre("value"));
+  EXPECT_EQ(runtime.wait(awaited), "value");
+}
+
 TEST(FakeRuntimeTest, DestroysTheTasksThatStillWait) {
   const auto held = std::make_shared<int>();
   const auto waitForever = [](std::shared_ptr<int>) -> Task<> {

@@ -1,5 +1,8 @@
 #include "platform/linux/ui/web_module_loader.h"
 
+#include <optional>
+#include <utility>
+
 #include "platform/linux/module_name.h"
 #include "platform/linux/options.h"
 #include "platform/linux/private_module.h"
@@ -22,18 +25,34 @@ WebModuleLoad open() {
   return {.module = module};
 }
 
+/// The load that every call shares, while it runs or once it has brought the module. Main thread only.
+std::optional<Promise<WebModuleLoad>>& sharedLoad() {
+  static auto& load = *new std::optional<Promise<WebModuleLoad>>;
+  return load;
+}
+
 }  // namespace
 
+/// A load that throws, as where memory runs out, fails like any other, and one that brings no module is
+/// forgotten: the next call tries again. One that cannot reach the main thread ends the app rather than
+/// leave its dialogs waiting for good.
 Promise<WebModuleLoad> loadWebModule() {
-  static const auto& arrived = *new Promise<WebModuleLoad>([] {
-    Promise<WebModuleLoad> promise;
-    systemRuntime().background().post([promise] {
-      auto load = open();
-      systemRuntime().main().post([promise, load = std::move(load)] { promise.resolve(load); });
+  if (sharedLoad()) return *sharedLoad();
+  Promise<WebModuleLoad> promise;
+  systemRuntime().background().post([promise]() noexcept {
+    WebModuleLoad load;
+    try {
+      load = open();
+    } catch (...) {
+      load.failure = "the load threw";  // short enough to need no memory of its own
+    }
+    systemRuntime().main().post([promise, load = std::move(load)]() mutable {
+      if (!load.module) sharedLoad().reset();
+      promise.resolve(std::move(load));
     });
-    return promise;
-  }());
-  return arrived;
+  });
+  sharedLoad() = promise;
+  return promise;
 }
 
 }  // namespace quorrin

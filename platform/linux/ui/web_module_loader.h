@@ -14,7 +14,7 @@ struct WebModuleLoad {
 };
 
 /// Loads the library's web module on first call, off the main thread, and promises it on the main thread:
-/// every later call shares that one load. Main thread only.
+/// every later call shares that one load, unless it brought no module. Main thread only.
 Promise<WebModuleLoad> loadWebModule();
 
 }  // namespace quorrin

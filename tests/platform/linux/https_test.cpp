@@ -7,34 +7,21 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #include <thread>
 
 #include "platform/linux/linux_http.h"
+#include "platform/linux/module_name.h"
 #include "platform/linux/trusted_roots.h"
 #include "platform/runtime.h"
 #include "sdk/public/build_settings.h"
+#include "testing/refused_allocations.h"
 #include "testing/service/server.h"
 
 namespace {
 std::atomic<bool> lookupIsStuck = false;
-/// The size of the allocations that fail on the transport's thread, or 0.
-std::atomic<std::size_t> refusedAllocation = 0;
-
-bool isRefused(std::size_t size) {
-  if (size != refusedAllocation) return false;
-  char name[16] = {};
-  pthread_getname_np(pthread_self(), name, sizeof name);
-  return std::string_view(name) == "quorrin-https";
-}
 }  // namespace
-
-void* operator new(std::size_t size) {
-  void* const memory = isRefused(size) ? nullptr : std::malloc(size);
-  return memory ? memory : throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
 /// The resolver of this program, so that no lookup leaves the machine. It knows no name, and one hangs it.
 extern "C" [[gnu::visibility("default")]] int getaddrinfo(const char* name, const char*, const addrinfo*,
@@ -307,9 +294,9 @@ TEST_F(Https, AnAnswerThatMemoryIsTooShortToTakeFailsItsRequestAndNoOther) {
   waitUntil([&] { return !service.arrivals().empty(); });
 
   // The string that the body passes into, with room for its end.
-  refusedAllocation = kSize + 1;
+  refusals::refuse({.thread = "quorrin-https", .count = refusals::kEvery, .size = kSize + 1});
   const Ending ending = send({.url = url(kHost, "/large")});
-  refusedAllocation = 0;
+  refusals::stop();
   EXPECT_THAT(ending, IsFailure(Code::unknown, true));
   EXPECT_EQ(ending.description, "the transfer broke down");
 
@@ -341,6 +328,30 @@ TEST_F(Https, WithoutItsModuleEveryRequestFailsAsWhereTheNetworkCannotBeReached)
     }
   }
   EXPECT_THAT(service.arrivals(), SizeIs(0));
+}
+
+TEST_F(Https, ALoadOfTheModuleThatRunsOutOfMemoryFailsItsRequestAndTheNextLoadsAgain) {
+  // The module's path, as the load finds it.
+  refusals::refuse({.thread = "quorrin-work", .size = std::strlen(httpsModulePath()) + 1});
+  const Ending ending = send(post());
+  refusals::stop();
+  ASSERT_EQ(refusals::refused(), 1U);
+  EXPECT_THAT(ending, IsFailure(Code::notConnectedToInternet, false));
+  EXPECT_EQ(ending.description, "No HTTPS: the load threw");
+
+  EXPECT_THAT(send(post()), IsAnswer(200));
+}
+
+TEST_F(Https, ATransportThreadThatRunsOutOfMemoryAnswersAndTheNextRequestStartsAnother) {
+  // Its driver, and what the thread asks for next: the exception, which then comes from a reserve, and
+  // whatever answers the request.
+  refusals::refuse({.thread = "quorrin-https", .count = 3});
+  const Ending ending = send(post());
+  refusals::stop();
+  ASSERT_GE(refusals::refused(), 1U);
+  EXPECT_THAT(ending, IsFailure(Code::unknown, false));
+
+  EXPECT_THAT(send(post()), IsAnswer(200));
 }
 
 [[noreturn]] void exitDuringTransfers() {

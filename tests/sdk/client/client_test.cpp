@@ -1,4 +1,7 @@
+#include <new>
+
 #include "sdk/public/build_settings.h"
+#include "testing/refused_allocations.h"
 #include "tests/sdk/client/client_fixture.h"
 
 namespace quorrin {
@@ -135,6 +138,25 @@ TEST(ClientBurstTest, AThousandInitialisationsWarmUpOnceAndHoldUpNoVerification)
     EXPECT_EQ(std::ranges::count(thousand.http.attempts, "HEAD", &FakeHttp::Attempt::method), 1);
     EXPECT_EQ(thousand.ui.hiddenPages.size(), 1U);
     EXPECT_EQ(thousand.prewarm.lastHost(), settings::kApiHosts.front());
+  }
+}
+
+TEST(ClientMemoryTest, AnInitialisationThatRunsOutOfMemoryLeavesAVerifyThatIsAnsweredOnce) {
+  for (std::size_t refused = 1;; ++refused) {
+    SCOPED_TRACE(refused);
+    ClientWorld world;
+    refusals::refuse({.thread = "main", .first = refused});
+    try {
+      world.client.initialize(world.config);
+    } catch (const std::bad_alloc&) {
+    }
+    refusals::stop();
+    if (refusals::refused() == 0) break;
+
+    world.client.verify({});
+    while (world.app->endings == 0 && world.runtime.step(2min)) {
+    }
+    EXPECT_EQ(world.app->endings, 1);
   }
 }
 

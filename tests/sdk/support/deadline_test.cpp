@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "testing/fakes/fake_runtime.h"
 
 namespace quorrin {
@@ -27,6 +29,27 @@ TEST(DeadlineTest, LateWorkRunsToItsEndAndIsDropped) {
   EXPECT_EQ(runtime.wait(work), 7);
   EXPECT_EQ(runtime.wait(race), std::nullopt);
   EXPECT_EQ(decidedAt, 1s);
+}
+
+TEST(DeadlineTest, WorkWhoseResultCannotBeCopiedLosesToTheLimit) {
+  /// Its copies, as where memory runs out.
+  struct Result {
+    Result() = default;
+    explicit Result(bool copyable) : isCopyable(copyable) {}
+    Result(Result&&) = default;
+    Result(const Result& other) : isCopyable(other.isCopyable) {
+      if (!isCopyable) throw std::bad_alloc();
+    }
+    Result& operator=(Result&&) = default;
+    bool isCopyable = true;
+  };
+  FakeRuntime runtime;
+  const Promise<Result> work;
+  const auto race = withDeadline(runtime, 1s, work);
+  EXPECT_THROW(work.resolve(Result(/*copyable=*/false)), std::bad_alloc);
+
+  EXPECT_TRUE(runtime.wait(race).isCopyable);
+  EXPECT_EQ(runtime.elapsed(), 1s);
 }
 
 }  // namespace
