@@ -51,6 +51,8 @@ struct Engine {
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
     webkit_settings_set_enable_page_cache(settings, FALSE);
+    keeper = GTK_WIDGET(g_object_ref_sink(makeView(nullptr)));
+    webkit_web_view_load_html(WEBKIT_WEB_VIEW(keeper), "", nullptr);
     warmAgain();
   }
 
@@ -61,6 +63,7 @@ struct Engine {
   }
 
   GtkWidget* makeView(WebKitWebView* related) {
+    if (!related && keeper) related = WEBKIT_WEB_VIEW(keeper);
     WebKitUserContentManager* const content = webkit_user_content_manager_new();
     GtkWidget* const view = GTK_WIDGET(g_object_new(
         WEBKIT_TYPE_WEB_VIEW, related ? "related-view" : "web-context", related ? gpointer{related} : context,
@@ -71,6 +74,8 @@ struct Engine {
 
   WebKitWebContext* context;
   WebKitSettings* settings;
+  /// As the SDK's engine has, a blank page that holds the one web process that every view joins.
+  GtkWidget* keeper = nullptr;
   GtkWidget* warm;
 };
 
