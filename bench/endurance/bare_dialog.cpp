@@ -30,8 +30,10 @@ constexpr const char* kWarmPage = R"(<!doctype html><html><head><meta charset="u
 
 // What the SDK asks of its page: once loaded, once ready (in its own world), and as it ends.
 constexpr const char* kLoadedScript = "document.head.appendChild(document.createElement('style'));";
-constexpr const char* kTwoFrames =
-    "await new Promise(requestAnimationFrame); await new Promise(requestAnimationFrame);";
+constexpr const char* kWhenDrawn = R"js((async () => {
+  for (let frame = 0; frame < 2; ++frame) await new Promise(requestAnimationFrame);
+  webkit.messageHandlers.bare.postMessage("drawn");
+})();)js";
 constexpr const char* kEndScript = "if (window.bareEnd) bareEnd();";
 
 struct Engine {
@@ -126,8 +128,6 @@ BareDialog::~BareDialog() {
   WebKitUserContentManager* const content = webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(view_));
   g_signal_handlers_disconnect_by_data(content, this);
   g_signal_handlers_disconnect_by_data(view_, this);
-  g_cancellable_cancel(drawn_);
-  g_object_unref(drawn_);
   // As the SDK's, never before the first load has begun: WebKit would keep the view for good.
   if (hasBegunLoading_) {
     webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view_), kEndScript, -1, nullptr, nullptr, nullptr,
@@ -150,14 +150,9 @@ void BareDialog::received(WebKitUserContentManager*, WebKitJavascriptResult* mes
   char* const text = jsc_value_to_string(const_cast<JSCValue*>(value));
   auto& dialog = *static_cast<BareDialog*>(self);
   if (std::string(text) == "ready" && !std::exchange(dialog.isReady_, true)) {
-    // As the SDK waits for the card's first drawing.
-    const auto drawn = [](GObject* view, GAsyncResult* result, gpointer) {
-      JSCValue* answer =
-          webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
-      g_clear_object(&answer);
-    };
-    webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(dialog.view_), kTwoFrames, -1, nullptr,
-                                                   kWorld, nullptr, dialog.drawn_, drawn, nullptr);
+    // As the SDK waits for the card's first drawing, which answers through the handler.
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(dialog.view_), kWhenDrawn, -1, kWorld, nullptr,
+                                        nullptr, nullptr, nullptr);
   }
   g_free(text);
 }

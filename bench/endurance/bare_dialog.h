@@ -32,7 +32,6 @@ class BareDialog {
 
   GtkWidget* window_;
   GtkWidget* view_;
-  GCancellable* drawn_ = g_cancellable_new();
   bool hasBegunLoading_ = false;
   bool isReady_ = false;
 };
