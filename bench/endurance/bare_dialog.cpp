@@ -30,8 +30,10 @@ constexpr const char* kWarmPage = R"(<!doctype html><html><head><meta charset="u
 
 // What the SDK asks of its page: once loaded, once ready (in its own world), and as it ends.
 constexpr const char* kLoadedScript = "document.head.appendChild(document.createElement('style'));";
-constexpr const char* kTwoFrames =
-    "await new Promise(requestAnimationFrame); await new Promise(requestAnimationFrame);";
+constexpr const char* kWhenDrawn = R"js((async () => {
+  for (let frame = 0; frame < 2; ++frame) await new Promise(requestAnimationFrame);
+  webkit.messageHandlers.bare.postMessage("drawn");
+})();)js";
 constexpr const char* kEndScript = "if (window.bareEnd) bareEnd();";
 
 struct Engine {
@@ -51,6 +53,8 @@ struct Engine {
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
     webkit_settings_set_enable_page_cache(settings, FALSE);
+    keeper = GTK_WIDGET(g_object_ref_sink(makeView(nullptr)));
+    webkit_web_view_load_html(WEBKIT_WEB_VIEW(keeper), "", nullptr);
     warmAgain();
   }
 
@@ -61,6 +65,7 @@ struct Engine {
   }
 
   GtkWidget* makeView(WebKitWebView* related) {
+    if (!related && keeper) related = WEBKIT_WEB_VIEW(keeper);
     WebKitUserContentManager* const content = webkit_user_content_manager_new();
     GtkWidget* const view = GTK_WIDGET(g_object_new(
         WEBKIT_TYPE_WEB_VIEW, related ? "related-view" : "web-context", related ? gpointer{related} : context,
@@ -71,6 +76,8 @@ struct Engine {
 
   WebKitWebContext* context;
   WebKitSettings* settings;
+  /// As the SDK's engine has, a blank page that holds the one web process that every view joins.
+  GtkWidget* keeper = nullptr;
   GtkWidget* warm;
 };
 
@@ -121,8 +128,6 @@ BareDialog::~BareDialog() {
   WebKitUserContentManager* const content = webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(view_));
   g_signal_handlers_disconnect_by_data(content, this);
   g_signal_handlers_disconnect_by_data(view_, this);
-  g_cancellable_cancel(drawn_);
-  g_object_unref(drawn_);
   // As the SDK's, never before the first load has begun: WebKit would keep the view for good.
   if (hasBegunLoading_) {
     webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view_), kEndScript, -1, nullptr, nullptr, nullptr,
@@ -145,14 +150,9 @@ void BareDialog::received(WebKitUserContentManager*, WebKitJavascriptResult* mes
   char* const text = jsc_value_to_string(const_cast<JSCValue*>(value));
   auto& dialog = *static_cast<BareDialog*>(self);
   if (std::string(text) == "ready" && !std::exchange(dialog.isReady_, true)) {
-    // As the SDK waits for the card's first drawing.
-    const auto drawn = [](GObject* view, GAsyncResult* result, gpointer) {
-      JSCValue* answer =
-          webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
-      g_clear_object(&answer);
-    };
-    webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(dialog.view_), kTwoFrames, -1, nullptr,
-                                                   kWorld, nullptr, dialog.drawn_, drawn, nullptr);
+    // As the SDK waits for the card's first drawing, which answers through the handler.
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(dialog.view_), kWhenDrawn, -1, kWorld, nullptr,
+                                        nullptr, nullptr, nullptr);
   }
   g_free(text);
 }

@@ -7,10 +7,10 @@
 #include <string>
 
 // Dialogs of WebKitGTK alone, made as the SDK makes its own: a web context of their own with a persistent
-// store, the same settings, a hidden warm view that each dialog's view is related to and that is then let go,
-// a new user content manager for each view with a message handler and its scripts in a private world, and a
-// window with an overlay around the view. They run scripts in their pages where the SDK does. What they keep
-// is WebKit's own. Main thread only.
+// store, the same settings, one web process held by a blank page, a hidden warm view in it that each dialog's
+// view is related to and that is then let go, a new user content manager for each view with a message
+// handler and its scripts in a private world, and a window with an overlay around the view. They run scripts
+// in their pages where the SDK does. What they keep is WebKit's own. Main thread only.
 
 namespace quorrin {
 
@@ -32,7 +32,6 @@ class BareDialog {
 
   GtkWidget* window_;
   GtkWidget* view_;
-  GCancellable* drawn_ = g_cancellable_new();
   bool hasBegunLoading_ = false;
   bool isReady_ = false;
 };

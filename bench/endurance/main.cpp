@@ -2,14 +2,17 @@
 // Then runs 2,000 verifications through faults and cancellations, and shows what the process holds after the
 // first tenth and at the end. Then, for each way that a dialog can end, runs dialogs and shows what each
 // keeps, beside dialogs of WebKitGTK alone that end at the same moments. Fails when a verification is not
-// answered exactly once, or when a dialog leaves its window or its web view behind.
+// answered exactly once, or when a dialog leaves its window or its web view behind. `--help` tells how to
+// run only the dialogs, more of them, or on a machine whose cores are kept busy.
 
 #include <fmt/format.h>
 #include <gtk/gtk.h>
 #include <quorrin/linux.h>
 #include <quorrin/quorrin.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "bench/endurance/bare_dialog.h"
+#include "bench/endurance/busy_cores.h"
 #include "bench/endurance/footprint.h"
 #include "bench/endurance/service_process.h"
 #include "bench/timing.h"
@@ -29,9 +33,16 @@ namespace quorrin {
 namespace {
 
 constexpr int kVerifications = 2000;
-/// For each way that a dialog ends: those before a footprint is taken, and those that it is taken over.
+/// For each way that a dialog ends, those before a footprint is taken.
 constexpr int kWarmDialogs = 8;
-constexpr int kDialogs = 60;
+
+struct Options {
+  /// For each way that a dialog ends, those that a footprint is taken over.
+  int dialogs = 60;
+  bool dialogsOnly = false;
+  /// Keeps every core but one busy while the dialogs run.
+  bool busy = false;
+};
 
 class App final : public QuorrinDelegate {
  public:
@@ -180,13 +191,18 @@ enum class End { cancel, dismiss, maskTap };
 struct Way {
   const char* name;
   End end;
-  /// When each dialog in turn ends, as shares of the time that its page takes to be ready. None: once it is.
-  std::vector<double> moments;
+  /// When each dialog in turn ends: while it loads, at these shares of the time that its page takes to be
+  /// ready, or, when there are none, these milliseconds after it is.
+  std::vector<double> whileLoading;
+  std::vector<double> afterReady = {0};
 };
 
 /// In milliseconds, how long the main loop plays before a footprint is taken: for stragglers to finish, or to
-/// give themselves away. WebKit lets go of a view's process and connections some time after the view.
+/// give themselves away. WebKit lets go of a view's process and connections some time after the view, and
+/// later still on a busy machine, so the files and threads are then given time to stop changing.
 constexpr double kSettling = 2000;
+constexpr double kSettlingStep = 1000;
+constexpr int kMostSettlingSteps = 30;
 
 /// The dialogs of one side of the comparison.
 class Dialogs {
@@ -250,16 +266,34 @@ double timeToReady(Dialogs& dialogs) {
   return times[times.size() / 2];
 }
 
-void runDialog(Dialogs& dialogs, End end, std::optional<double> atMilliseconds) {
+/// In milliseconds: from the dialog's start, or, when none, after its page is ready.
+struct Moment {
+  std::optional<double> fromStart;
+  double afterReady = 0;
+};
+
+void runDialog(Dialogs& dialogs, End end, Moment at) {
   const Stopwatch stopwatch;
   dialogs.open();
-  if (!atMilliseconds) {
+  if (!at.fromStart) {
     runMainLoopUntil([&] { return dialogs.isReady(); });
-  } else if (*atMilliseconds > 0) {
+    if (at.afterReady > 0) runMainLoopFor(at.afterReady);
+  } else if (*at.fromStart > 0) {
     // A page that is ready sooner than usual is ended as it becomes so.
-    runMainLoopUntil([&] { return stopwatch.milliseconds() >= *atMilliseconds || dialogs.isReady(); });
+    runMainLoopUntil([&] { return stopwatch.milliseconds() >= *at.fromStart || dialogs.isReady(); });
   }
   dialogs.end(end);
+}
+
+Footprint settledFootprint() {
+  runMainLoopFor(kSettling);
+  Footprint now = Footprint::measure();
+  for (int step = 0; step < kMostSettlingSteps; ++step) {
+    runMainLoopFor(kSettlingStep);
+    const Footprint then = std::exchange(now, Footprint::measure());
+    if (now.files == then.files && now.threads == then.threads) break;
+  }
+  return now;
 }
 
 struct Growth {
@@ -269,38 +303,40 @@ struct Growth {
   int threads;
 };
 
-/// What each dialog keeps, from after the first few until the last.
-Growth growthOfDialogs(Dialogs& dialogs, const Way& way, double readyMilliseconds) {
-  int turn = 0;
+/// What each of `count` dialogs keeps, from after the first few until the last.
+Growth growthOfDialogs(Dialogs& dialogs, const Way& way, double readyMilliseconds, int count) {
+  std::size_t turn = 0;
   const auto next = [&] {
-    const std::optional<double> at =
-        way.moments.empty() ? std::nullopt
-                            : std::optional(way.moments[turn++ % way.moments.size()] * readyMilliseconds);
-    runDialog(dialogs, way.end, at);
+    const std::size_t at = turn++;
+    runDialog(dialogs, way.end,
+              way.whileLoading.empty()
+                  ? Moment{.afterReady = way.afterReady[at % way.afterReady.size()]}
+                  : Moment{.fromStart = way.whileLoading[at % way.whileLoading.size()] * readyMilliseconds});
   };
   for (int done = 0; done < kWarmDialogs; ++done) next();
-  runMainLoopFor(kSettling);
-  const Footprint before = Footprint::measure();
-  for (int done = 0; done < kDialogs; ++done) next();
-  runMainLoopFor(kSettling);
-  const Footprint after = Footprint::measure();
+  const Footprint before = settledFootprint();
+  for (int done = 0; done < count; ++done) next();
+  const Footprint after = settledFootprint();
   constexpr double kKiBInMiB = 1024;
-  return {(after.residentMiB - before.residentMiB) * kKiBInMiB / kDialogs,
-          (after.heapMiB - before.heapMiB) * kKiBInMiB / kDialogs, after.files - before.files,
+  return {(after.residentMiB - before.residentMiB) * kKiBInMiB / count,
+          (after.heapMiB - before.heapMiB) * kKiBInMiB / count, after.files - before.files,
           after.threads - before.threads};
 }
 
 /// Returns the windows and web views that the dialogs left behind.
 int endureDialogs(App& app, VirtualDisplay& display, const std::filesystem::path& bareFolder,
-                  const std::string& proxyUrl) {
+                  const std::string& proxyUrl, const Options& options) {
+  const std::vector<double> kSoonAfterReady = {0, 25, 50, 75, 100};
   const std::vector<Way> ways = {
       {"cancelled while loading", End::cancel, {0, 0.125, 0.25, 0.375, 0.5, 0.625, 0.75, 0.875, 0.97}},
-      {"cancelled once ready", End::cancel, {}},
+      {"cancelled 0-100 ms after ready", End::cancel, {}, kSoonAfterReady},
       {"dismissed while loading", End::dismiss, {0.25, 0.5, 0.75}},
-      {"dismissed once ready", End::dismiss, {}},
-      {"closed by a tap on the mask", End::maskTap, {}},
+      {"dismissed 0-100 ms after ready", End::dismiss, {}, kSoonAfterReady},
+      {"closed by a tap on the mask", End::maskTap, {}, {0, 50, 100}},
   };
   const DialogObjects& objects = DialogObjects::shared();
+  std::optional<BusyCores> busy;
+  if (options.busy) busy.emplace();
   SdkDialogs sdk(app, display);
   const double sdkReady = timeToReady(sdk);
   BareDialogs bare(bareFolder, proxyUrl);
@@ -308,15 +344,16 @@ int endureDialogs(App& app, VirtualDisplay& display, const std::filesystem::path
 
   fmt::print(
       "dialogs, {} for each way after {}: what each keeps, and what they all keep of files and threads\n",
-      kDialogs, kWarmDialogs);
+      options.dialogs, kWarmDialogs);
+  if (busy) fmt::print("  with {} cores kept busy\n", busy->count());
   fmt::print("  ready after {:.0f} ms; WebKitGTK alone, made and ended alike, after {:.0f} ms\n", sdkReady,
              bareReady);
-  fmt::print("  {:<28} {:>9} {:>9} {:>6} {:>8}   {:>9} {:>9} {:>6} {:>8}\n", "", "resident", "heap", "files",
+  fmt::print("  {:<30} {:>9} {:>9} {:>6} {:>8}   {:>9} {:>9} {:>6} {:>8}\n", "", "resident", "heap", "files",
              "threads", "alone", "heap", "files", "threads");
   for (const Way& way : ways) {
-    const Growth ours = growthOfDialogs(sdk, way, sdkReady);
-    const Growth theirs = growthOfDialogs(bare, way, bareReady);
-    fmt::print("  {:<28} {:+6.1f} KB {:+6.1f} KB {:+6} {:+8}   {:+6.1f} KB {:+6.1f} KB {:+6} {:+8}\n",
+    const Growth ours = growthOfDialogs(sdk, way, sdkReady, options.dialogs);
+    const Growth theirs = growthOfDialogs(bare, way, bareReady, options.dialogs);
+    fmt::print("  {:<30} {:+6.1f} KB {:+6.1f} KB {:+6} {:+8}   {:+6.1f} KB {:+6.1f} KB {:+6} {:+8}\n",
                way.name, ours.residentKiB, ours.heapKiB, ours.files, ours.threads, theirs.residentKiB,
                theirs.heapKiB, theirs.files, theirs.threads);
   }
@@ -338,35 +375,36 @@ QuorrinConfig impatientConfig() {
       .build();
 }
 
-int run() {
+int run(const Options& options) {
   ServiceProcess service;
   VirtualDisplay& display = VirtualDisplay::shared();
   const TemporaryFolder state;
-  QuorrinHostOptions options = service.hostOptions();
-  options.stateDirectory = state.path();
-  setHostOptions(options);
+  QuorrinHostOptions hostOptions = service.hostOptions();
+  hostOptions.stateDirectory = state.path();
+  setHostOptions(hostOptions);
 
   const auto app = std::make_shared<App>();
   std::mt19937 random(1);
   const auto below = [&](auto limit) { return random() % static_cast<unsigned>(limit); };
 
   QuorrinClient::shared().setDelegate(app);
-  measureOversizedAnswers(*app, service);
-
-  QuorrinClient::shared().initialize(impatientConfig());
-  endure(*app, "invisible verifications", kVerifications, [&] {
-    service.set(below(2) ? Weather::fine : static_cast<Weather>(below(Weather::interactive)));
-    app->verify();
-    if (below(5) == 0) {
-      runMainLoopFor(static_cast<double>(below(3000)) / 1000);
-      app->cancel();
-    }
-    app->waitForAnswer();
-  });
+  if (!options.dialogsOnly) {
+    measureOversizedAnswers(*app, service);
+    QuorrinClient::shared().initialize(impatientConfig());
+    endure(*app, "invisible verifications", kVerifications, [&] {
+      service.set(below(2) ? Weather::fine : static_cast<Weather>(below(Weather::interactive)));
+      app->verify();
+      if (below(5) == 0) {
+        runMainLoopFor(static_cast<double>(below(3000)) / 1000);
+        app->cancel();
+      }
+      app->waitForAnswer();
+    });
+  }
 
   service.set(Weather::interactive);
   QuorrinClient::shared().initialize(QuorrinConfigBuilder().appKey("endurance").maskClosable(true).build());
-  const int leftBehind = endureDialogs(*app, display, state.path() / "bare", options.proxy);
+  const int leftBehind = endureDialogs(*app, display, state.path() / "bare", hostOptions.proxy, options);
 
   fmt::print("{} answers that nobody was owed\n", app->unaskedAnswers);
   return app->unaskedAnswers == 0 && leftBehind == 0 ? 0 : 1;
@@ -375,4 +413,16 @@ int run() {
 }  // namespace
 }  // namespace quorrin
 
-int main() { return quorrin::run(); }
+int main(int argc, char** argv) {
+  quorrin::Options options;
+  CLI::App app("Shows what verifications and dialogs leave behind, beside WebKitGTK alone.",
+               "quorrin-endurance");
+  app.add_option("--dialogs", options.dialogs, "For each way that a dialog ends, how many are measured")
+      ->check(CLI::PositiveNumber);
+  app.add_flag("--dialogs-only", options.dialogsOnly, "Runs the dialogs alone, without the verifications");
+  app.add_flag("--busy", options.busy, "Keeps every core but one busy while the dialogs run");
+  CLI11_PARSE(app, argc, argv);
+  // A long run shows each row as it comes, into a file too.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  return quorrin::run(options);
+}

@@ -1,5 +1,6 @@
 #include "platform/linux/ui/message_channel.h"
 
+#include <cstdlib>
 #include <string_view>
 #include <utility>
 
@@ -24,11 +25,22 @@ constexpr std::string_view kRelayScript = R"js((name) => {
   }, true);
 })js";
 
+/// The page's next drawing comes after the first frame's callbacks, and WebKit hands what it drew to the
+/// view before the next frame's.
+constexpr std::string_view kDrawnScript = R"js((name, turn) => {
+  (async () => {
+    for (let frame = 0; frame < 2; ++frame) await new Promise(requestAnimationFrame);
+    webkit.messageHandlers[name].postMessage("D" + turn);
+  })();
+})js";
+
 using OwnedScript = Owned<WebKitUserScript, webkit_user_script_unref>;
 
-std::string callOf(std::string_view function, const std::string& name) {
-  return "(" + std::string(function) + ")('" + name + "');";
+std::string callOf(std::string_view function, const std::string& arguments) {
+  return "(" + std::string(function) + ")(" + arguments + ");";
 }
+
+std::string quoted(const std::string& name) { return "'" + name + "'"; }
 
 /// Unlike a C string, this keeps what follows a NUL.
 std::string textOf(JSCValue* value) {
@@ -40,23 +52,32 @@ std::string textOf(JSCValue* value) {
 
 }  // namespace
 
-MessageChannel::MessageChannel(WebKitWebView* view, const std::string& name, Receiver receiver) {
+MessageChannel::MessageChannel(WebKitWebView* view, const std::string& name, Receiver receiver, Drawn drawn)
+    : name_(name) {
   WebKitUserContentManager* const content = webkit_web_view_get_user_content_manager(view);
-  connections_.add(content, "script-message-received",
-                   [receiver = std::move(receiver)](WebKitJavascriptResult* message) {
-                     const auto marked = textOf(webkit_javascript_result_get_js_value(message));
-                     if (!marked.empty()) receiver(marked.substr(1), marked.front() == 'M');
-                   });
+  connections_.add(
+      content, "script-message-received",
+      [receiver = std::move(receiver), drawn = std::move(drawn)](WebKitJavascriptResult* message) {
+        const auto marked = textOf(webkit_javascript_result_get_js_value(message));
+        if (marked.empty()) return;
+        // Only the relay, which marks each frame's, and the SDK's own scripts reach the handler.
+        if (marked.front() == 'D') return drawn(std::atoi(marked.c_str() + 1));
+        receiver(marked.substr(1), marked.front() == 'M');
+      });
   webkit_user_content_manager_register_script_message_handler_in_world(content, name.c_str(), kPrivateWorld);
 
   constexpr auto kFrames = WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES;
   constexpr auto kTime = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
-  const OwnedScript relay(webkit_user_script_new_for_world(callOf(kRelayScript, name).c_str(), kFrames, kTime,
-                                                           kPrivateWorld, nullptr, nullptr));
+  const OwnedScript relay(webkit_user_script_new_for_world(callOf(kRelayScript, quoted(name)).c_str(),
+                                                           kFrames, kTime, kPrivateWorld, nullptr, nullptr));
   const OwnedScript page(
-      webkit_user_script_new(callOf(kPageScript, name).c_str(), kFrames, kTime, nullptr, nullptr));
+      webkit_user_script_new(callOf(kPageScript, quoted(name)).c_str(), kFrames, kTime, nullptr, nullptr));
   webkit_user_content_manager_add_script(content, relay.get());
   webkit_user_content_manager_add_script(content, page.get());
+}
+
+std::string MessageChannel::drawnScript(int turn) const {
+  return callOf(kDrawnScript, quoted(name_) + ", " + std::to_string(turn));
 }
 
 }  // namespace quorrin

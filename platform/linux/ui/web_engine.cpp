@@ -8,6 +8,11 @@
 namespace quorrin {
 namespace {
 
+/// How long the engine's web process outlasts its last view. WebKitGTK keeps for good the connection of a web
+/// process that ends soon after it has started, with its thread and its descriptor: on a busy machine, a
+/// process of each dialog's own, which the dialog's end ends, often does.
+constexpr auto kProcessLinger = 10s;
+
 /// What WebKit would answer with a window of its own.
 constexpr const char* kRefusedRequests[] = {"context-menu", "print", "script-dialog"};
 
@@ -140,6 +145,33 @@ WebEngine::WebEngine()
       extraTrust_(context_.get(), hostOptions().trustedCertificate, proxyUrl()) {}
 
 OwnedWidget WebEngine::makeView(WebKitWebView* related) {
+  auto view = makeWebKitView(related ? related : processKeeper());
+  ++views_;
+  keeperRelease_.cancel();
+  const auto gone = [](gpointer engine, GObject*) { static_cast<WebEngine*>(engine)->viewGone(); };
+  // Destroying a view ends its page, however many still hold it.
+  g_object_weak_ref(G_OBJECT(view.get()), gone, this);
+  return view;
+}
+
+WebKitWebView* WebEngine::processKeeper() {
+  if (!keeper_ || keepersProcessEnded_) {
+    keeper_ = makeWebKitView(nullptr);
+    keepersProcessEnded_ = false;
+    const auto ended = [](bool* keepersProcessEnded) { *keepersProcessEnded = true; };
+    g_signal_connect_swapped(keeper_.get(), "web-process-terminated", G_CALLBACK(+ended),
+                             &keepersProcessEnded_);
+    webkit_web_view_load_html(WEBKIT_WEB_VIEW(keeper_.get()), "", nullptr);
+  }
+  return WEBKIT_WEB_VIEW(keeper_.get());
+}
+
+void WebEngine::viewGone() {
+  if (--views_ > 0) return;
+  keeperRelease_ = systemRuntime().main().postAfter(kProcessLinger, [this] { keeper_.reset(); });
+}
+
+OwnedWidget WebEngine::makeWebKitView(WebKitWebView* related) {
   const OwnedObject<WebKitUserContentManager> content(webkit_user_content_manager_new());
   // A related view brings its context with it.
   auto view = ownWidget(g_object_new(WEBKIT_TYPE_WEB_VIEW, related ? "related-view" : "web-context",

@@ -21,7 +21,7 @@ class WebEngine {
   static Promise<> warmUp();
 
   /// A `WebKitWebView` whose pages can show nothing outside it and reach no file. It runs in the web process
-  /// of `related`, or in a new one when that is null.
+  /// of `related`, or in the engine's own when that is null, which outlasts the last view by a few seconds.
   OwnedWidget makeView(WebKitWebView* related);
 
   ExtraTrust& extraTrust() { return extraTrust_; }
@@ -29,9 +29,18 @@ class WebEngine {
  private:
   WebEngine();
 
+  OwnedWidget makeWebKitView(WebKitWebView* related);
+  WebKitWebView* processKeeper();
+  void viewGone();
+
   OwnedObject<WebKitWebContext> context_;
   OwnedObject<WebKitWebsitePolicies> policies_;
   ExtraTrust extraTrust_;
+  /// A blank page that holds the engine's web process while views come and go.
+  OwnedWidget keeper_;
+  bool keepersProcessEnded_ = false;
+  int views_ = 0;
+  Timer keeperRelease_;
 };
 
 }  // namespace quorrin

@@ -19,11 +19,6 @@ bool isProxysRefusal(WebKitWebView* view) {
          !webkit_web_view_get_tls_info(view, nullptr, nullptr);
 }
 
-/// The page's next drawing comes after the first frame's callbacks, and WebKit hands what it drew to the
-/// view before the next frame's.
-constexpr const char* kTwoFrames =
-    "await new Promise(requestAnimationFrame); await new Promise(requestAnimationFrame);";
-
 }  // namespace
 
 LinuxWebView::LinuxWebView() : LinuxWebView(nullptr, {}) {}
@@ -31,9 +26,14 @@ LinuxWebView::LinuxWebView() : LinuxWebView(nullptr, {}) {}
 LinuxWebView::LinuxWebView(const LinuxWebView* warm, const std::string& messageHandlerName,
                            std::shared_ptr<DialogEvents> events)
     : LinuxWebView(warm ? warm->view() : nullptr, std::move(events)) {
-  messages_.emplace(view(), messageHandlerName, [this](const std::string& body, bool fromMainFrame) {
-    events_.send(&DialogEvents::didReceiveMessage, body, fromMainFrame);
-  });
+  messages_.emplace(
+      view(), messageHandlerName,
+      [this](const std::string& body, bool fromMainFrame) {
+        events_.send(&DialogEvents::didReceiveMessage, body, fromMainFrame);
+      },
+      [this](int turn) {
+        if (turn == drawnTurn_) frameDrawn();
+      });
 }
 
 LinuxWebView::LinuxWebView(WebKitWebView* related, std::shared_ptr<DialogEvents> events)
@@ -59,7 +59,6 @@ LinuxWebView::LinuxWebView(WebKitWebView* related, std::shared_ptr<DialogEvents>
 LinuxWebView::~LinuxWebView() {
   timeout_.cancel();
   drawnLimit_.cancel();
-  if (drawnWait_) g_cancellable_cancel(drawnWait_.get());
 }
 
 void LinuxWebView::loadHtml(const std::string& html, const std::string& baseUrl) {
@@ -84,27 +83,18 @@ void LinuxWebView::evaluate(const std::string& script) {
 
 void LinuxWebView::whenDrawn(Duration limit, Work drawn) {
   drawnLimit_.cancel();
-  if (drawnWait_) g_cancellable_cancel(drawnWait_.get());
   drawn_ = std::move(drawn);
-  drawnWait_.reset(g_cancellable_new());
+  const int turn = ++drawnTurn_;
   drawnLimit_ = systemRuntime().main().postAfter(limit, [this] { frameDrawn(); });
-  if (!hasBegunLoading_) return;  // as for `evaluate`
-  // A page that is gone, or that never draws, fails or keeps it waiting: the limit covers both.
-  const auto answered = [](GObject* view, GAsyncResult* result, gpointer self) {
-    GError* error = nullptr;
-    const OwnedObject<JSCValue> value(
-        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error));
-    const bool isCancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-    g_clear_error(&error);
-    if (!isCancelled) static_cast<LinuxWebView*>(self)->frameDrawn();
-  };
-  webkit_web_view_call_async_javascript_function(view(), kTwoFrames, -1, nullptr, kPrivateWorld, nullptr,
-                                                 drawnWait_.get(), answered, this);
+  if (!hasBegunLoading_ || !messages_) return;  // as for `evaluate`
+  // A page that is gone, or that never draws, never answers: the limit covers both.
+  const std::string script = messages_->drawnScript(turn);
+  webkit_web_view_evaluate_javascript(view(), script.data(), std::ssize(script), kPrivateWorld, nullptr,
+                                      nullptr, nullptr, nullptr);
 }
 
 void LinuxWebView::frameDrawn() {
   drawnLimit_.cancel();
-  if (drawnWait_) g_cancellable_cancel(drawnWait_.get());
   if (const Work drawn = std::exchange(drawn_, nullptr)) drawn();
 }
 

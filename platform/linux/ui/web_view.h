@@ -56,8 +56,9 @@ class LinuxWebView final : public WebView {
   Timer timeout_;
   std::optional<MessageChannel> messages_;
   Work drawn_;
+  /// Of the last call of `whenDrawn`.
+  int drawnTurn_ = 0;
   Timer drawnLimit_;
-  OwnedObject<GCancellable> drawnWait_;
   Connections connections_;
 };
 

@@ -298,7 +298,9 @@ TEST_P(DialogTest, DismissWhileLoadingOrShowingLeavesNoWindowAndMakesNoCall) {
     ASSERT_TRUE(showing ? sliderShows() : runMainLoopUntil(isOpen));
     client().dismiss();
 
-    EXPECT_TRUE(runMainLoopUntil([&] { return !isOpen() && webProcesses().empty(); }));
+    EXPECT_TRUE(runMainLoopUntil([&] { return !isOpen(); }));
+    // The engine's own, which outlasts its views by a few seconds.
+    EXPECT_LE(webProcesses().size(), 1U);
     EXPECT_TRUE(appShows());
     EXPECT_THAT(outcomes->all, ElementsAre());
   }

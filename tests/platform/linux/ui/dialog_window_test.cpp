@@ -107,6 +107,8 @@ TEST_P(OnEveryDesktop, TheFirstScreenThatShowsTheCardShowsWhatItsPageHoldsThen) 
     open(app.window());
     load(kRedPage);
     ASSERT_TRUE(hears("finished"));
+    // A warm web process can load the page before the compositor has shown the mask.
+    ASSERT_TRUE(waitForPixel(centre, AppWindow::kDimmedColor));
     if (changed) dialog->webView().evaluate(kTurnLime);
     dialog->revealCard();
 

@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "sdk/public/build_settings.h"
 #include "testing/service/server.h"
@@ -166,23 +167,24 @@ TEST_F(WebViewTest, ThePageRunsInASandboxWhereverOneCanBeMade) {
   EXPECT_EQ(confined, std::system("bwrap --unshare-all --ro-bind / / --proc /proc true 2>/dev/null") == 0);
 }
 
-TEST_F(WebViewTest, ADialogTakesOverTheWarmProcessAndLeavesNoneBehind) {
+/// Each web process that ends soon after it started may leave its connection behind in WebKitGTK, for good.
+TEST_F(WebViewTest, DialogsWarmOrNotComeAndGoInOneWebProcessThatOutlastsThem) {
   // A hidden view waits for the app to start GTK.
   gtk_init(nullptr, nullptr);
-  for (int round = 0; round < 3; ++round) {
-    auto warm = systemUi().makeHiddenWebView();
-    warm->loadHtml("", "");
-    ASSERT_TRUE(runMainLoopUntil([] { return webProcesses().size() == 1; }));
-    const auto warmProcess = webProcesses();
-
+  std::vector<pid_t> first;
+  for (const bool warmed : {true, false, true}) {
+    auto warm = warmed ? systemUi().makeHiddenWebView() : nullptr;
+    if (warm) {
+      warm->loadHtml("", "");
+      ASSERT_TRUE(runMainLoopUntil([] { return webProcesses().size() == 1; }));
+      if (first.empty()) first = webProcesses();
+    }
     open(nullptr, warm.get());
     warm.reset();
     load("<script>post('hello')</script>");
     ASSERT_TRUE(hears("main: hello"));
-    EXPECT_EQ(webProcesses(), warmProcess);
-
+    EXPECT_EQ(webProcesses(), first);
     dialog.reset();
-    ASSERT_TRUE(runMainLoopUntil([] { return webProcesses().empty(); }));
   }
 }
 
