@@ -70,13 +70,18 @@ class Client::DelegateWrapper final : public QuorrinDelegate {
     notify(userDelegate_, [&](QuorrinDelegate& app) { app.captchaWithDidFailWith(recorded); });
   }
 
-  /// Both remedies start in a later turn, when the dialog is gone, but can be cancelled from now on.
+  /// Both remedies start in a later turn, when the dialog is gone, but can be cancelled from now on. One that
+  /// cannot start, for want of memory, ends the app: its verification would never be answered.
   void captchaWithDidFailWithError(const QuorrinError& error) override {
     if (QuorrinOfflinePolicy::refreshableTokenCodes.contains(error.code())) {
-      client_.startVerifyTask(client_.handleServerTokenErrorFromPage(error, userDelegate_));
+      [&]() noexcept {
+        client_.startVerifyTask(client_.handleServerTokenErrorFromPage(error, userDelegate_));
+      }();
     } else if (enableOfflineMode_ && kOutageCodes.contains(error.code())) {
       client_.state_.log("Dialog error, trying offline mode: {} - {}", error.code(), error.message());
-      client_.startFlow(enterOfflineMode(client_.state_, {error.code(), error.message()}));
+      [&]() noexcept {
+        client_.startFlow(enterOfflineMode(client_.state_, {error.code(), error.message()}));
+      }();
     } else {
       client_.deliverFailure(userDelegate_, error);
     }
