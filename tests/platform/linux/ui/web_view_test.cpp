@@ -186,6 +186,7 @@ TEST_F(WebViewTest, DialogsWarmOrNotComeAndGoInOneWebProcessThatOutlastsThem) {
     EXPECT_EQ(webProcesses(), first);
     dialog.reset();
   }
+  EXPECT_TRUE(runMainLoopUntil([] { return webProcesses().empty(); })) << "the last view's process lives on";
 }
 
 }  // namespace
